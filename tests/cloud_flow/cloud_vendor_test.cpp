@@ -81,6 +81,39 @@ TEST_P(PcCloudVendorTest, ThePhonesServicesAnswerThatAPcHasNone) {
   EXPECT_EQ(show(changed.only()), "[false,-1]");
 }
 
+// Nor has it the phone's cloud-play client: its file check, switch-to-local entry, stop and store page answer
+// at a later tick, and a check counts nothing as there.
+TEST_P(PcCloudVendorTest, TheClientsCallsAnswerThatAPcHasNone) {
+  package("mobile");
+  const Spy checked, entry, stopped;
+  vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
+  vendor().show_start_game_activity_entrace(entry);
+  vendor().stop_game(stopped);
+  EXPECT_EQ(checked.count() + entry.count() + stopped.count(), 0u) << "never inside the call";
+  wait(Seconds(60));
+  EXPECT_EQ(show(checked.only()), R"([{"data":"{}"}])");
+  EXPECT_EQ(entry.only()[0], false);
+  EXPECT_EQ(stopped.only()[0], false);
+
+  const Spy page_shows;
+  vendor().set_install_page_state_change_listener(page_shows);
+  vendor().pull_appstore_download_page("app");
+  wait(Seconds(60));
+  EXPECT_EQ(show_calls(page_shows), "[[true],[false]]");
+}
+
+TEST_P(CloudVendorTest, TheClientsCallsAnswerOnceAsTheClientDoes) {
+  package("mobile");
+  const Spy checked, entry, stopped;
+  vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
+  vendor().show_start_game_activity_entrace(entry);
+  vendor().stop_game(stopped);
+  settle();
+  EXPECT_EQ(show(checked.only()), R"([{"data":"{\"a.bin\":{\"result\":false}}"}])");
+  EXPECT_EQ(show(entry.only()), R"([true,{},""])");
+  EXPECT_EQ(show(stopped.only()), R"([true,{},""])");
+}
+
 TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {
   package("mobile");
   using namespace CLOUD_GAME_ERROR_CODES;

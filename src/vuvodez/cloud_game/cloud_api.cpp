@@ -389,10 +389,11 @@ void CloudApi::end_start(Args results) {
 }
 
 void CloudApi::stop_game(Callback cb) {
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_STOP_CLOUD_GAME", map(), {}, [this, cb](Args results) {
-    start_time_.reset();
-    cb.apply(results);
-  });
+  use<Zuvoze>().answered_async_call(kCloudVendorName, "ASYNC_STOP_CLOUD_GAME", map(), {},
+                                    [this, cb](Args results) {
+                                      start_time_.reset();
+                                      cb.apply(results);
+                                    });
 }
 
 void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) {
