@@ -50,6 +50,13 @@ class CloudVendorTest : public SdkTest {
     vendor().start_game({}, started);
     settle();
   }
+  // The client's file check, switch-to-local entry and stop, each heard by its spy.
+  void ask_the_client(const Spy& checked, const Spy& entry, const Spy& stopped) {
+    package("mobile");
+    vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
+    vendor().show_start_game_activity_entrace(entry);
+    vendor().stop_game(stopped);
+  }
   // A phone whose vendor has started and whose stream runs; statistics counted from here on.
   void stream_on_phone(Analytics& analytics) {
     package("mobile");
@@ -84,11 +91,8 @@ TEST_P(PcCloudVendorTest, ThePhonesServicesAnswerThatAPcHasNone) {
 // Nor has it the phone's cloud-play client: its file check, switch-to-local entry, stop and store page answer
 // at a later tick, and a check counts nothing as there.
 TEST_P(PcCloudVendorTest, TheClientsCallsAnswerThatAPcHasNone) {
-  package("mobile");
   const Spy checked, entry, stopped;
-  vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
-  vendor().show_start_game_activity_entrace(entry);
-  vendor().stop_game(stopped);
+  ask_the_client(checked, entry, stopped);
   EXPECT_EQ(checked.count() + entry.count() + stopped.count(), 0u) << "never inside the call";
   wait(Seconds(60));
   EXPECT_EQ(show(checked.only()), R"([{"data":"{}"}])");
@@ -103,11 +107,8 @@ TEST_P(PcCloudVendorTest, TheClientsCallsAnswerThatAPcHasNone) {
 }
 
 TEST_P(CloudVendorTest, TheClientsCallsAnswerOnceAsTheClientDoes) {
-  package("mobile");
   const Spy checked, entry, stopped;
-  vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
-  vendor().show_start_game_activity_entrace(entry);
-  vendor().stop_game(stopped);
+  ask_the_client(checked, entry, stopped);
   settle();
   EXPECT_EQ(show(checked.only()), R"([{"data":"{\"a.bin\":{\"result\":false}}"}])");
   EXPECT_EQ(show(entry.only()), R"([true,{},""])");
