@@ -53,6 +53,15 @@ class ShortcutTest : public GameTest {
 };
 VUVODEZ_ON_EVERY_OS(ShortcutTest);
 
+// A game that tells a PC that it takes shortcuts still hears that it took none.
+class PcShortcutTest : public ShortcutTest {};
+VUVODEZ_ON(PcShortcutTest, Os::kWindows);
+
+TEST_P(PcShortcutTest, AnAdditionThatTheGameCallsSupportedIsRefused) {
+  vendor().is_support_cache(true);
+  EXPECT_EQ(add(params())[0], false);
+}
+
 class MobileShortcutTest : public ShortcutTest {};
 VUVODEZ_ON_MOBILE(MobileShortcutTest);
 

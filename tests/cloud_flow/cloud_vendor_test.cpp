@@ -50,6 +50,13 @@ class CloudVendorTest : public SdkTest {
     vendor().start_game({}, started);
     settle();
   }
+  // The client's file check, switch-to-local entry and stop, each heard by its spy.
+  void ask_the_client(const Spy& checked, const Spy& entry, const Spy& stopped) {
+    package("mobile");
+    vendor().check_game_file_valid(map({{"data", R"({"a.bin":{"path":"a.bin","size":1}})"}}), checked);
+    vendor().show_start_game_activity_entrace(entry);
+    vendor().stop_game(stopped);
+  }
   // A phone whose vendor has started and whose stream runs; statistics counted from here on.
   void stream_on_phone(Analytics& analytics) {
     package("mobile");
@@ -79,6 +86,33 @@ TEST_P(PcCloudVendorTest, ThePhonesServicesAnswerThatAPcHasNone) {
   EXPECT_EQ(show(typed.only()), R"([false,-1,""])");
   EXPECT_EQ(show(copied.only()), R"([false,-1,""])");
   EXPECT_EQ(show(changed.only()), "[false,-1]");
+}
+
+// Nor has it the phone's cloud-play client: its file check, switch-to-local entry, stop and store page answer
+// at a later tick, and a check counts nothing as there.
+TEST_P(PcCloudVendorTest, TheClientsCallsAnswerThatAPcHasNone) {
+  const Spy checked, entry, stopped;
+  ask_the_client(checked, entry, stopped);
+  EXPECT_EQ(checked.count() + entry.count() + stopped.count(), 0u) << "never inside the call";
+  wait(Seconds(60));
+  EXPECT_EQ(show(checked.only()), R"([{"data":"{}"}])");
+  EXPECT_EQ(entry.only()[0], false);
+  EXPECT_EQ(stopped.only()[0], false);
+
+  const Spy page_shows;
+  vendor().set_install_page_state_change_listener(page_shows);
+  vendor().pull_appstore_download_page("app");
+  wait(Seconds(60));
+  EXPECT_EQ(show_calls(page_shows), "[[true],[false]]");
+}
+
+TEST_P(CloudVendorTest, TheClientsCallsAnswerOnceAsTheClientDoes) {
+  const Spy checked, entry, stopped;
+  ask_the_client(checked, entry, stopped);
+  settle();
+  EXPECT_EQ(show(checked.only()), R"([{"data":"{\"a.bin\":{\"result\":false}}"}])");
+  EXPECT_EQ(show(entry.only()), R"([true,{},""])");
+  EXPECT_EQ(show(stopped.only()), R"([true,{},""])");
 }
 
 TEST_P(CloudVendorTest, TheClipboardRefusesWhatItCannotCopy) {

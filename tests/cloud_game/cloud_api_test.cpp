@@ -110,6 +110,36 @@ INSTANTIATE_TEST_SUITE_P(, CloudInstanceInitTest,
                                            CloudInstanceCase{"product", {7001}, 1, Value()},
                                            CloudInstanceCase{"test_demo", {}, 0, Value()}));
 
+class PcCloudApiTest : public Fixture, public ::testing::WithParamInterface<std::string_view> {
+ public:
+  PcCloudApiTest() : Fixture(Os::kWindows) {}
+};
+
+// A PC has no cloud-play client: in either variant, what the API asks of it answers at a later tick.
+TEST_P(PcCloudApiTest, TheClientsCallsAnswerThatAPcHasNone) {
+  package_cloud_vendor(*this, map({{"game_product_id", "demo"}, {"cloud_game_id", 7}}), GetParam());
+  use<CloudConfig>().init_config({});
+  publish_static_config(*this, parse(R"({"cloud_sdk_config":{"app_params":{"app_key":"k1","app_secret":"s1"},
+                                         "download_rules":{}}})"));
+  CloudApi& cloud = use<CloudApis>().get();
+  const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});
+  const Spy inited, started, stopped, sent;
+  cloud.init(inited);
+  cloud.start_game(direct, started, {});
+  cloud.stop_game(stopped);
+  cloud.send_msg("{}", sent, "12");
+  EXPECT_EQ(inited.count() + started.count() + stopped.count() + sent.count(), 0u) << "never inside the call";
+  wait(Seconds(60));
+  EXPECT_EQ(show(inited.only()), R"([false,-1,"ASYNC_INIT_CLOUD_GAME is not supported on Windows"])");
+  EXPECT_EQ(show(started.only()), R"([false,-1,""])");
+  EXPECT_EQ(stopped.only()[0], false);
+  EXPECT_EQ(sent.only()[0], false);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PcCloudApiTest,
+                         ::testing::Values(CLOUD_SDK_NAMES::KESYUN_CLOUD_GAME,
+                                           CLOUD_SDK_NAMES::KESGAME_CLOUD_GAME));
+
 TEST_F(CloudApiTest, AStartAfterAConfirmedOneStopsFirstUnlessTheStreamAlreadyRan) {
   CloudApi& cloud = api();
   const Value direct = map({{"remote_start_mode", "mode_ip"}, {"remote_ip", "10.0.0.1"}, {"remote_port", 9}});

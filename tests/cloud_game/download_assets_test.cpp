@@ -293,6 +293,21 @@ TEST_F(PcAssetDownloadTest, AListKeptWithoutItsAddressDownloadsFromTheConfigured
   EXPECT_EQ(read("a.bin"), "aaaa");
 }
 
+// A PC has no cloud-play client to check files with, so it counts nothing as there, at a later tick.
+TEST_F(PcAssetDownloadTest, BytesOnDiskAreCountedAsNone) {
+  package();
+  use<CloudConfig>().init_config({});
+  use<AssetDownloadDefault>().init();
+  write("a.bin", "1");
+  const Value items = map({{"a.bin", map({{"size", 1}})}});
+  const Spy counted;
+  use<AssetDownloadDefault>().get_downloading_size(items, counted);
+  EXPECT_EQ(counted.count(), 0u) << "never inside the call";
+  wait(Seconds(10));
+  EXPECT_EQ(show(counted.only()), "[0]");
+  EXPECT_TRUE(items.has("a.bin"));
+}
+
 TEST_F(PcAssetDownloadTest, AnOldListOfTheWrongKindIsKept) {
   package();
   use<CloudConfig>().init_config({});

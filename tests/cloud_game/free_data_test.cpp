@@ -335,6 +335,20 @@ TEST_P(KesDataPkgTest, TheCarrierIsACodeOnEverySystemAndLoginNeedsAToken) {
 }
 VUVODEZ_ON_EVERY_OS(KesDataPkgTest);
 
+// A PC has no carrier SDK: what a game asks of it is refused at a later tick.
+class PcKesDataPkgTest : public KesDataPkgTest {};
+VUVODEZ_ON(PcKesDataPkgTest, Os::kWindows);
+
+TEST_P(PcKesDataPkgTest, TheMaskAndTheTokenAreRefused) {
+  const Spy mask, token;
+  vendor().get_mobile_mask_number(mask);
+  vendor().get_auth_token(token);
+  EXPECT_EQ(mask.count() + token.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(mask.only()[0], false);
+  EXPECT_EQ(token.only()[0], false);
+}
+
 TEST_P(KesDataPkgTest, TheNumberIsFetchedAtTheStartAndTheCacheIsTakenOnce) {
   host().service<KesDataPkgSdk>().carrier = "CMCC";
   host().service<SamplePackage>().add_sdk("KES_DATA_PKG");

@@ -13,6 +13,7 @@ using KesgamesCommandsTest = KesgamesTest;
 using KesgamesMobileCommandsTest = KesgamesTest;
 using KesgamesIosCommandsTest = KesgamesTestOn<Os::kIos>;
 using KesgamesWindowsConfigTest = KesgamesTestOn<Os::kWindows>;
+using KesgamesWindowsCommandsTest = KesgamesTestOn<Os::kWindows>;
 
 TEST_P(KesgamesCommandsTest, TheRemarkOfAGameEventIsJsonOffAndroid) {
   game().init();
@@ -68,6 +69,16 @@ TEST_P(KesgamesMobileCommandsTest, ThePaymentAppsAuthorisationComesInAndroidsTex
   use<KesgamesCommands>().kes_auth("user-9", answered);
   settle();
   EXPECT_EQ(show(answered.last()), "[false]");
+}
+
+// A PC has no payment app: its authorisation is refused at a later tick.
+TEST_F(KesgamesWindowsCommandsTest, ThePaymentAppsAuthorisationIsRefused) {
+  game().init();
+  const Spy answered;
+  use<KesgamesCommands>().kes_auth("user-9", answered);
+  EXPECT_EQ(answered.count(), 0u) << "never inside the call";
+  settle();
+  EXPECT_EQ(show(answered.only()), "[false]");
 }
 
 TEST_F(KesgamesIosCommandsTest, AnEmptyAuthorisationKeepsItsFrame) {

@@ -104,6 +104,16 @@ TEST_P(HttpClientTest, APostIsRetriedOnTheBackupHostWithItsTokenAndNonce) {
   EXPECT_EQ(requests[1].header("ag-nonce"), requests[0].header("ag-nonce"));
 }
 
+TEST_P(HttpClientTest, TheRetrysLineHoldsNoToken) {
+  use<Log>().open_log(true);
+  retry_on(502, R"([{"original":"https://a.","new":"https://b."}])");
+  backend().script("/x", Response::failure(502));
+  get("https://a.example/x?token=hush");
+  EXPECT_EQ(logged("old url is https://a.example/x?token=***"), 1);
+  EXPECT_EQ(logged("new url is https://b.example/x?token=***"), 1);
+  EXPECT_EQ(logged("hush"), 0);
+}
+
 TEST_P(HttpClientTest, RetriesFollowTheRulesAndComeToAnEnd) {
   constexpr auto kThereAndBack =
       R"([{"original":"https://a.example","new":"https://b.example"},{"original":"https://b.example","new":"https://a.example"}])";

@@ -38,5 +38,32 @@ TEST(PublicSuffix, TheListsRulesDecideWhereAnOwnersDomainBegins) {
   }
 }
 
+// Host names arrive in their ASCII spelling, while the list spells most of its rules in Unicode: both
+// spellings of one rule are the same suffix.
+TEST(PublicSuffix, ARuleHoldsInBothSpellings) {
+  const struct {
+    const char* host;
+    std::optional<std::string> domain;
+  } cases[] = {
+      {"shop.xn--55qx5d.cn", "shop.xn--55qx5d.cn"},  // 公司.cn
+      {"a.shop.XN--55QX5D.cn.", "shop.xn--55qx5d.cn"},
+      {"shop.公司.cn", "shop.公司.cn"},
+      {"a.shop.公司.cn", "shop.公司.cn"},
+      {"xn--55qx5d.cn", std::nullopt},
+      {"公司.cn", std::nullopt},
+      {"shop.xn--gmqw5a.xn--j6w193g", "shop.xn--gmqw5a.xn--j6w193g"},  // 個人.香港, every label Unicode
+      {"xn--gmqw5a.xn--j6w193g", std::nullopt},
+      {"shop.xn--j6w193g", "shop.xn--j6w193g"},
+      {"xn--j6w193g", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(registrable_domain(c.host), c.domain) << c.host;
+  }
+  for (const char* suffix :
+       {"xn--55qx5d.cn", "XN--55QX5D.CN", "公司.cn", "xn--gmqw5a.xn--j6w193g", "個人.香港"}) {
+    EXPECT_TRUE(is_public_suffix(suffix)) << suffix;
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

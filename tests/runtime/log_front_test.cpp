@@ -73,6 +73,30 @@ TEST_P(LogFrontTest, ALongMessageIsCutInTextAndRecord) {
   EXPECT_EQ(json::decode(last_line().record)["m"].text().size(), 16384u);
 }
 
+// A held secret is masked before a message is cut, so no head of it stays, and a cut ends neither inside the
+// mask nor inside a character.
+TEST_P(LogFrontTest, AHeldSecretAcrossTheCutIsMaskedBeforeIt) {
+  const std::string secret = "held-secret-0123456789", m(16380, 'm');
+  log().hold_secrets("test.secret", secret);
+  log().open_log(true);
+  const struct {
+    std::string message, kept;
+  } cases[] = {
+      {m + secret + "tail", m + "***t"},
+      {m + "mmm" + secret, m + "mmm"},
+      {secret + m + "中中", "***" + m},
+  };
+  for (const auto& c : cases) {
+    call("vuvodez", "LOG.i", {"t", c.message});
+    EXPECT_EQ(last_line().text, "[l][info]t#" + c.kept);
+    EXPECT_EQ(json::decode(last_line().record)["m"], c.kept);
+    call("vuvodez", "LOG.ignore_level", {map({{"m", c.message}, {"e", "game"}})});
+    EXPECT_EQ(last_line().text, "[l][p]#" + c.kept);
+    EXPECT_EQ(json::decode(last_line().record)["m"], c.kept);
+  }
+  EXPECT_EQ(logged("held-"), 0);
+}
+
 TEST_P(LogFrontTest, OlderHostsGetThePlainerForms) {
   host().remove("log_compat");
   log().open_log(true);

@@ -155,5 +155,21 @@ TEST_F(WebConfigTest, OnlyNamesWithinOneRegistrableDomainJoinTheWhiteList) {
   EXPECT_EQ(texts_of(use<WebConfig>().white_hosts()).size(), before.size() + 4);
 }
 
+// A suffix that the list spells in Unicode is as public in the ASCII spelling that hosts arrive in.
+TEST_F(WebConfigTest, ASuffixInEitherSpellingIsNoOnesDomain) {
+  EXPECT_EQ(injection_key_of("shop.xn--55qx5d.cn"), "shop.xn--55qx5d.cn");
+  EXPECT_EQ(injection_key_of("m.shop.xn--55qx5d.cn"), ".shop.xn--55qx5d.cn");
+  EXPECT_EQ(injection_key_of("shop.xn--gmqw5a.xn--j6w193g"), "shop.xn--gmqw5a.xn--j6w193g");
+
+  use<Log>().open_log(true);
+  const std::vector<std::string> before = texts_of(use<WebConfig>().white_hosts());
+  call("vuvodez_web_config", "add_injection_hosts",
+       {list({".xn--55qx5d.cn", "*.XN--55QX5D.CN", ".公司.cn", "*.xn--gmqw5a.xn--j6w193g"})});
+  EXPECT_EQ(texts_of(use<WebConfig>().white_hosts()), before);
+  EXPECT_EQ(logged("refused"), 4);
+  call("vuvodez_web_config", "add_injection_hosts", {list({".shop.xn--55qx5d.cn"})});
+  EXPECT_TRUE(contains(use<WebConfig>().white_hosts(), ".shop.xn--55qx5d.cn"));
+}
+
 }  // namespace
 }  // namespace vuvodez::test

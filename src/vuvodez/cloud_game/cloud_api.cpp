@@ -355,7 +355,7 @@ void CloudApi::start_with_params(std::string_view mode, const Value& start_param
   CloudStat& stat = use<CloudStat>();
   stat.stat_action("link_cloud_request");
   const int64_t begin = sdk().wall_time();
-  use<Zuvoze>().async_call(
+  use<Zuvoze>().answered_async_call(
       kCloudVendorName, "ASYNC_START_CLOUD_GAME",
       map({{"start_mode", mode}, {"params", start_params}, {"sdk_ex_params", ex_params}}), {},
       [this, begin](bool succ, const Value& body_or_code, const Value& body) {
@@ -389,10 +389,11 @@ void CloudApi::end_start(Args results) {
 }
 
 void CloudApi::stop_game(Callback cb) {
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_STOP_CLOUD_GAME", map(), {}, [this, cb](Args results) {
-    start_time_.reset();
-    cb.apply(results);
-  });
+  use<Zuvoze>().answered_async_call(kCloudVendorName, "ASYNC_STOP_CLOUD_GAME", map(), {},
+                                    [this, cb](Args results) {
+                                      start_time_.reset();
+                                      cb.apply(results);
+                                    });
 }
 
 void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) {
@@ -414,14 +415,15 @@ void CloudApi::send_msg(const Value& message, Callback cb, const Value& msg_id) 
         msg_id);
     return;
   }
-  use<Zuvoze>().async_call_fields(kCloudVendorName, "ASYNC_SEND_MSG", {{"msg", message}, {"msg_id", msg_id}},
-                                  {}, [this, cb](const Value& code, const Value& body) {
-                                    if (code == 0) {
-                                      cb(true);
-                                    } else {
-                                      send_failed(cb, code, body);
-                                    }
-                                  });
+  use<Zuvoze>().answered_async_call_fields(kCloudVendorName, "ASYNC_SEND_MSG",
+                                           {{"msg", message}, {"msg_id", msg_id}}, {},
+                                           [this, cb](const Value& code, const Value& body) {
+                                             if (code == 0) {
+                                               cb(true);
+                                             } else {
+                                               send_failed(cb, code, body);
+                                             }
+                                           });
 }
 
 void CloudApi::send_failed(const Callback& cb, const Value& code, const Value& record) {

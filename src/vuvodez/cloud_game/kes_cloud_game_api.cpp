@@ -48,13 +48,14 @@ void KesCloudGameApi::_init_cloud_native(Callback cb) {
                              {"hw_qos_appkey", qos_app_key_},
                              {"hw_qos_appsecret", qos_app_secret_},
                              {"cloud_game_ext_config", ex_cloud_sdk_config_}});
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_INIT_CLOUD_GAME", payload, {}, [this, cb](Args results) {
-    if (results[0].truthy() && results[1].is_table()) {
-      biz_params_ = results[1]["biz_params"];
-      region_name_ = results[1]["region_name"];
-    }
-    cb.apply(results);
-  });
+  use<Zuvoze>().answered_async_call(kCloudVendorName, "ASYNC_INIT_CLOUD_GAME", payload, {},
+                                    [this, cb](Args results) {
+                                      if (results[0].truthy() && results[1].is_table()) {
+                                        biz_params_ = results[1]["biz_params"];
+                                        region_name_ = results[1]["region_name"];
+                                      }
+                                      cb.apply(results);
+                                    });
 }
 
 void KesCloudGameApi::with_gaid(Callback cb) {

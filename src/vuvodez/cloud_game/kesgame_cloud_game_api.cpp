@@ -8,9 +8,9 @@
 namespace vuvodez {
 void KesgameCloudGameApi::_init_cloud_native(Callback cb) {
   const Value trace_id = use<Stat>().get_trace_id().or_if_nil("0");
-  use<Zuvoze>().async_call(kCloudVendorName, "ASYNC_INIT_CLOUD_GAME",
-                           map({{"trace_id", trace_id}, {"play_config", server_play_configs_}}), {},
-                           [cb](Args results) { cb.apply(results); });
+  use<Zuvoze>().answered_async_call(kCloudVendorName, "ASYNC_INIT_CLOUD_GAME",
+                                    map({{"trace_id", trace_id}, {"play_config", server_play_configs_}}), {},
+                                    [cb](Args results) { cb.apply(results); });
 }
 
 void KesgameCloudGameApi::_request_cloud_res(Callback cb) {

@@ -65,6 +65,24 @@ Value to_record(const Flags& flags) {
 
 bool wants_lines(const Value& config) { return config["is_console"].truthy() || config["is_save"].truthy(); }
 
+bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The head of a masked text within `limit` bytes, cut before a mask that the limit would halve and before a
+// character that it would split.
+std::string_view head_within(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit;
+  for (size_t start = cut >= kMask.size() ? cut - kMask.size() + 1 : 0; start < cut; ++start) {
+    if (text.substr(start, kMask.size()) == kMask) {
+      cut = start;
+      break;
+    }
+  }
+  constexpr int kLongestTail = 3;  // The continuation bytes of one UTF-8 character.
+  for (int back = 0; back < kLongestTail && cut > 0 && is_continuation_byte(text[cut]); ++back) --cut;
+  return text.substr(0, cut);
+}
+
 }  // namespace
 
 struct Log::State {
@@ -180,22 +198,28 @@ void Log::emit(LogLevel level, LogTag tag, std::string_view given_message, std::
   if (record.is_nil() && !state.makes_records && is_console.is_false() && !state.debug_mode) return;
   Value record_json = encode_record(level, message, header_part, record);
   if (record_json.has_text() && !state.held.empty()) record_json = state.held.masked(record_json.text());
-  if (state.cuts_console_text && !state.debug_mode) message = message.substr(0, state.console_max_length);
+  if (state.cuts_console_text && !state.debug_mode) message = head_within(message, state.console_max_length);
   host().call("log2", concat(kLinePrefix, head, message), level_name, tag_part, record_json);
 }
 
+// `message` is masked already; a caller's record is masked and cut in place.
 Value Log::encode_record(LogLevel level, std::string_view message, std::string_view header,
                          const Value& given) const {
   if (!host().has(host_names::kJsonBinding)) return {};
   if (!given.is_nil()) {
+    // Masked before the cut, which would leave the head of a secret that it halves unmasked.
     const Value text = given["m"];
-    if (text.text().size() > kLogMaxLength) given.set("m", text.text().substr(0, kLogMaxLength));
+    if (text.is_text()) {
+      const std::string masked = state_->held.masked(text.text());
+      const std::string_view kept = head_within(masked, kLogMaxLength);
+      if (kept != text.view()) given.set("m", kept);
+    }
     return json::encode(given);
   }
   if (!state_->makes_records) return {};
   const double now_ms =
       host().call("system_ms").first().number_or(1000.0 * static_cast<double>(sdk().wall_time()));
-  return json::encode(map({{"m", message.substr(0, kLogMaxLength)},
+  return json::encode(map({{"m", head_within(message, kLogMaxLength)},
                            {"lv", names_of(level).code},
                            {"mo", "app"},
                            {"e", "vuvodez"},

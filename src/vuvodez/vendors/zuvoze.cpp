@@ -16,6 +16,11 @@ constexpr std::string_view kTag = "v_uni_sdk#";
 // The code of an asynchronous call on a PC, which has no channel SDKs.
 constexpr int kNoChannelSdk = -1;
 
+// The body of a PC's answer to an asynchronous call.
+Value not_on_windows(std::string_view code) {
+  return map({{"msg", concat(code, " is not supported on Windows")}});
+}
+
 }  // namespace
 
 Zuvoze::Zuvoze(Sdk& sdk) : Module(sdk), cast(this, &Zuvoze::do_cast) {}
@@ -95,8 +100,15 @@ int64_t Zuvoze::async_call(std::string_view channel, std::string_view code, cons
 int64_t Zuvoze::answered_async_call(std::string_view channel, std::string_view code, const Value& params,
                                     const Value& chunk, Callback cb) {
   if (!on_windows()) return async_call(channel, code, params, chunk, std::move(cb));
-  const Value body = map({{"msg", concat(code, " is not supported on Windows")}});
-  use<HostCalls>().answer_later(std::move(cb), {false, kNoChannelSdk, body, ""});
+  use<HostCalls>().answer_later(std::move(cb), {false, kNoChannelSdk, not_on_windows(code), ""});
+  return 0;
+}
+
+int64_t Zuvoze::answered_async_call_fields(std::string_view channel, std::string_view code,
+                                           std::initializer_list<Field> fields, const Value& chunk,
+                                           Callback on_reply) {
+  if (!on_windows()) return send_async_fields(channel, code, fields, chunk, std::move(on_reply));
+  use<HostCalls>().answer_later(std::move(on_reply), {kNoChannelSdk, not_on_windows(code), ""});
   return 0;
 }
 

@@ -77,6 +77,11 @@ class Zuvoze : public Module {
                             std::initializer_list<Field> fields, const Value& chunk, Callback on_reply) {
     return send_async_fields(channel, code, fields, chunk, std::move(on_reply));
   }
+  // `async_call_fields` for a game that waits for the answer: a PC fails it at the next tick with
+  // on_reply(-1, {msg}, "").
+  int64_t answered_async_call_fields(std::string_view channel, std::string_view code,
+                                     std::initializer_list<Field> fields, const Value& chunk,
+                                     Callback on_reply);
   // Drops the callback of an asynchronous call that the host will not answer (replaced by a later call).
   void forget_async_call(int64_t id);
 

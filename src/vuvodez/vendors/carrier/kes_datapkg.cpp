@@ -63,7 +63,7 @@ Value KesDataPkg::get_current_carrier_name() {
 }
 
 void KesDataPkg::get_mobile_mask_number(Callback cb) {
-  use<Zuvoze>().async_call(
+  use<Zuvoze>().answered_async_call(
       kChannel, "ASYNC_GET_PHONE_MASK", map(), {},
       [this, cb](bool succ, const Value& body_or_code, const Value& body) {
         if (!succ) {
@@ -88,20 +88,20 @@ Value KesDataPkg::get_protocol(const Value& mask) const {
 }
 
 void KesDataPkg::get_auth_token(Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_GET_TOKEN", map(), {},
-                           [this, cb](bool succ, const Value& body_or_code, const Value& body) {
-                             if (!succ) {
-                               use<Log>().error(kTag, "get token failed, code: ", body_or_code);
-                               cb(false, body_or_code, body);
-                               return;
-                             }
-                             const Value token = body_or_code["auth_token"];
-                             if (token.is_nil()) {
-                               cb(false);
-                               return;
-                             }
-                             cb(true, token);
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_GET_TOKEN", map(), {},
+                                    [this, cb](bool succ, const Value& body_or_code, const Value& body) {
+                                      if (!succ) {
+                                        use<Log>().error(kTag, "get token failed, code: ", body_or_code);
+                                        cb(false, body_or_code, body);
+                                        return;
+                                      }
+                                      const Value token = body_or_code["auth_token"];
+                                      if (token.is_nil()) {
+                                        cb(false);
+                                        return;
+                                      }
+                                      cb(true, token);
+                                    });
 }
 
 Value KesDataPkg::service_data(const Value& fields) const {

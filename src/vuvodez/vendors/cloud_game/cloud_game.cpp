@@ -210,8 +210,8 @@ void CloudGameVendor::retry_game_activity(const Value& record) {
 }
 
 void CloudGameVendor::show_start_game_activity_entrace(Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_SHOW_START_GAME_ACTIVITY", map(), {},
-                           [cb](Args answer) { cb.apply(answer); });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_SHOW_START_GAME_ACTIVITY", map(), {},
+                                    [cb](Args answer) { cb.apply(answer); });
   download_finished_ = true;
 }
 

@@ -65,12 +65,13 @@ void CloudGameVendor::clip_plain_text(const Value& label, const Value& text, Cal
 }
 
 void CloudGameVendor::check_game_file_valid(const Value& params, Callback cb) {
-  use<Zuvoze>().async_call(kChannel, "ASYNC_BATCH_CHECK_FILE_VALID", params.is_map() ? params : map(), {},
-                           [this, cb](bool succ, const Value& body) {
-                             // A failed check counts no file as present.
-                             if (!succ) use<Log>().warn(kTag, "file check failed");
-                             cb(succ ? body : map({{"data", "{}"}}));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_BATCH_CHECK_FILE_VALID",
+                                    params.is_map() ? params : map(), {},
+                                    [this, cb](bool succ, const Value& body) {
+                                      // A failed check counts no file as present.
+                                      if (!succ) use<Log>().warn(kTag, "file check failed");
+                                      cb(succ ? body : map({{"data", "{}"}}));
+                                    });
 }
 
 void CloudGameVendor::refresh_app_download_state(const Value& download_state) {
@@ -81,8 +82,8 @@ void CloudGameVendor::refresh_app_download_state(const Value& download_state) {
 void CloudGameVendor::pull_appstore_download_page(const Value& app_id) {
   if (!app_id.truthy() || app_id == "") return use<Log>().error(kTag, "no app id for the store page");
   install_page_listener_(true);
-  use<Zuvoze>().async_call(kChannel, "ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE", map({{"app_id", app_id}}), {},
-                           [this] { install_page_listener_(false); });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_PULL_APPSTORE_DOWNLOAD_PAGE", map({{"app_id", app_id}}),
+                                    {}, [this] { install_page_listener_(false); });
 }
 
 void CloudGameVendor::init_floater_config(const Value& config) {

@@ -35,7 +35,7 @@ void KesgamesCommands::tell(std::string_view command, const Value& params) {
 }
 
 void KesgamesCommands::request(std::string_view command, const Value& params, const Callback& cb) {
-  use<Zuvoze>().async_call(kKesgamesChannel, command, table_or_empty(params), {}, cb);
+  use<Zuvoze>().answered_async_call(kKesgamesChannel, command, table_or_empty(params), {}, cb);
 }
 
 std::string KesgamesCommands::get_ft_version() { return use<KesgamesConfig>().get_ft_version(); }

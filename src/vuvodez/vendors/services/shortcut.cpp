@@ -109,15 +109,15 @@ void ShortcutVendor::add_shortcut(const Value& params, Callback cb, const Value&
     use<Log>().debug(kTag, "shortcut generator: ", *url);
     params.set(KEY::IOS_FULL_GEN_URL, *url);
   }
-  use<Zuvoze>().async_call(kChannel, "ASYNC_ADD_SHORTCUT", params, {},
-                           [this, cb](bool succ, const Value& code, const Value& body) {
-                             if (succ) {
-                               cb(true);
-                               return;
-                             }
-                             use<Log>().debug(kTag, "add_shortcut fail:", code, " ", body["msg"]);
-                             cb(false, to_text(code), to_text(body["msg"]));
-                           });
+  use<Zuvoze>().answered_async_call(kChannel, "ASYNC_ADD_SHORTCUT", params, {},
+                                    [this, cb](bool succ, const Value& code, const Value& body) {
+                                      if (succ) {
+                                        cb(true);
+                                        return;
+                                      }
+                                      use<Log>().debug(kTag, "add_shortcut fail:", code, " ", body["msg"]);
+                                      cb(false, to_text(code), to_text(body["msg"]));
+                                    });
 }
 
 void ShortcutVendor::show_hint(const Value& params, const Value& option) {
