@@ -249,6 +249,17 @@ TYPED_TEST(SkyrelForeignPageTest, AnAccountPageThatWaitsOrWasDroppedLendsNothing
   forum_reads_no_account();
 }
 
+// The configuration centre's white list passes the check that every listed name passes.
+TYPED_TEST(SkyrelForeignPageTest, TheCentresWhiteListReachesOnlyOneDomainEach) {
+  this->start(parse(R"({"white_host":[".com","*.github.io","passport.partner.test"]})"));
+  this->vendor().exec_login(this->done);
+  this->settle();
+  const Value injection = this->page()->injection();
+  EXPECT_TRUE(injection.has("passport.partner.test"));
+  EXPECT_FALSE(injection.has(".com"));
+  EXPECT_FALSE(injection.has("*.github.io"));
+}
+
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};
 
 TEST_F(SkyrelPcTest, AScanLoginIsNeitherRememberedNorAnswered) {
