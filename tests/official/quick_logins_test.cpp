@@ -200,6 +200,16 @@ class ForeignPageTest : public OfficialFixture, public ::testing::WithParamInter
  public:
   ForeignPageTest() : OfficialFixture(GetParam()) {}
 
+  // "player-7", signed in on its page and out again.
+  void remember_anonymous_account() {
+    use<Nemor>().login({});
+    settle();
+    Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
+    use<Nemor>().logout({});
+    Page(*this).close();
+    settle();
+  }
+
   Page open_forum() {
     use<Web>().open_webview("https://m.example.com/forum/post");
     settle();
@@ -231,12 +241,7 @@ TEST_P(ForeignPageTest, AScanLoginReportCountsOnlyWhileTheScanPageThatTheLoginOp
 // The anonymous accounts' ids are all that there is of them: another page must not learn, use or erase them.
 TEST_P(ForeignPageTest, TheAnonymousAccountsAnswerOnlyTheirOwnPage) {
   const Heard heard = start(use<Nemor>());
-  use<Nemor>().login({});
-  settle();
-  Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
-  use<Nemor>().logout({});
-  Page(*this).close();
-  settle();
+  remember_anonymous_account();
   ASSERT_EQ(heard.auth.count(), 1u);
 
   Page forum = open_forum();
@@ -253,12 +258,7 @@ TEST_P(ForeignPageTest, TheAnonymousAccountsAnswerOnlyTheirOwnPage) {
 // A login page that waits behind the forum, or that the queue drops unshown, lends the forum nothing.
 TEST_P(ForeignPageTest, ALoginPageThatWaitsOrWasDroppedLendsNothingToThePageThatShows) {
   const Heard nemor = start(use<Nemor>());
-  use<Nemor>().login({});
-  settle();
-  Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
-  use<Nemor>().logout({});
-  Page(*this).close();
-  settle();
+  remember_anonymous_account();
   const Heard scan = start(use<ScanLogin>());
   const Value report = parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})");
   const std::string refusal = R"("err_code":403)";
