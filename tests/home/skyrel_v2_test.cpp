@@ -17,6 +17,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/webview/web.h"
+#include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez::test {
 namespace {
@@ -252,6 +253,46 @@ TYPED_TEST(SkyrelForeignPageTest, APageThatTheLoginDidNotOpenReachesNoAccount) {
   EXPECT_EQ(history.get_list().size(), 1u);
   EXPECT_EQ(history.get_auth_info()["uid"], "player");
   EXPECT_EQ(this->backend().requests(SkyrelAccounts::kTicketLogin).size(), 0u);
+}
+
+// The login page that waits behind the forum, or that the queue drops unshown, lends the forum nothing.
+TYPED_TEST(SkyrelForeignPageTest, AnAccountPageThatWaitsOrWasDroppedLendsNothingToThePageThatShows) {
+  this->start();
+  this->vendor().exec_login(this->done);
+  this->settle();
+  this->report("TYPE_START", this->accounts().sign_up("player"));
+  this->page().close();
+  this->settle();
+
+  const auto forum_reads_no_account = [this] {
+    Page forum = this->page();
+    EXPECT_TRUE(includes(forum.call(kModule, "get_login_history").last(),
+                         R"({"succ":false,"body":{"err_code":403}})"));
+    this->report("TYPE_START", this->accounts().sign_up("intruder"));
+    EXPECT_EQ(this->template use<SkyrelHistory>().get_list().size(), 1u);
+  };
+  this->template use<Web>().open_webview("https://m.example.com/forum/post");
+  this->settle();
+  this->vendor().show_user_center();
+  this->settle();
+  forum_reads_no_account();
+
+  this->template use<WebQueue>().hide_all_web();
+  this->settle();
+  this->template use<Web>().open_webview("https://m.example.com/forum/next");
+  this->settle();
+  forum_reads_no_account();
+}
+
+// The configuration centre's white list passes the check that every listed name passes.
+TYPED_TEST(SkyrelForeignPageTest, TheCentresWhiteListReachesOnlyOneDomainEach) {
+  this->start(parse(R"({"white_host":[".com","*.github.io","passport.partner.test"]})"));
+  this->vendor().exec_login(this->done);
+  this->settle();
+  const Value injection = this->page()->injection();
+  EXPECT_TRUE(injection.has("passport.partner.test"));
+  EXPECT_FALSE(injection.has(".com"));
+  EXPECT_FALSE(injection.has("*.github.io"));
 }
 
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};

@@ -18,6 +18,7 @@
 #include "vuvodez/vendors/login/scan_login.h"
 #include "vuvodez/vendors/login/service_ticket.h"
 #include "vuvodez/webview/web.h"
+#include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez::test {
 namespace {
@@ -199,6 +200,16 @@ class ForeignPageTest : public OfficialFixture, public ::testing::WithParamInter
  public:
   ForeignPageTest() : OfficialFixture(GetParam()) {}
 
+  // "player-7", signed in on its page and out again.
+  void remember_anonymous_account() {
+    use<Nemor>().login({});
+    settle();
+    Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
+    use<Nemor>().logout({});
+    Page(*this).close();
+    settle();
+  }
+
   Page open_forum() {
     use<Web>().open_webview("https://m.example.com/forum/post");
     settle();
@@ -230,12 +241,7 @@ TEST_P(ForeignPageTest, AScanLoginReportCountsOnlyWhileTheScanPageThatTheLoginOp
 // The anonymous accounts' ids are all that there is of them: another page must not learn, use or erase them.
 TEST_P(ForeignPageTest, TheAnonymousAccountsAnswerOnlyTheirOwnPage) {
   const Heard heard = start(use<Nemor>());
-  use<Nemor>().login({});
-  settle();
-  Page(*this).call("vendors.nemor", "h5_exec_login", {map({{"uid", "player-7"}})});
-  use<Nemor>().logout({});
-  Page(*this).close();
-  settle();
+  remember_anonymous_account();
   ASSERT_EQ(heard.auth.count(), 1u);
 
   Page forum = open_forum();
@@ -247,6 +253,34 @@ TEST_P(ForeignPageTest, TheAnonymousAccountsAnswerOnlyTheirOwnPage) {
   forum.call("vendors.nemor", "h5_delete_history", {Value("player-7")});
   EXPECT_EQ(heard.auth.count(), 1u);
   EXPECT_EQ(use<NemorHistory>().get_list().size(), 1u);
+}
+
+// A login page that waits behind the forum, or that the queue drops unshown, lends the forum nothing.
+TEST_P(ForeignPageTest, ALoginPageThatWaitsOrWasDroppedLendsNothingToThePageThatShows) {
+  const Heard nemor = start(use<Nemor>());
+  remember_anonymous_account();
+  const Heard scan = start(use<ScanLogin>());
+  const Value report = parse(R"({"type":"TYPE_START","data":{"loginType":"qrcode","pinfo":{"pid":"p"}}})");
+  const std::string refusal = R"("err_code":403)";
+
+  const auto forum_reaches_nothing = [&] {
+    Page forum(*this);
+    EXPECT_TRUE(contains_text(show(forum.call("vendors.nemor", "h5_get_login_history").all()), refusal));
+    forum.call("vendors.nemor", "h5_exec_login", {map({{"uid", "intruder"}})});
+    forum.call("vendors.mivo_scan", "h5_callback_login_finish", {report});
+    EXPECT_EQ(nemor.auth.count(), 1u);
+    EXPECT_EQ(scan.auth.count(), 0u);
+  };
+  open_forum();
+  use<Nemor>().login({});
+  use<ScanLogin>().login({});
+  settle();
+  forum_reaches_nothing();
+
+  use<WebQueue>().hide_all_web();
+  settle();
+  open_forum();
+  forum_reaches_nothing();
 }
 
 }  // namespace

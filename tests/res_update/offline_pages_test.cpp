@@ -11,6 +11,7 @@
 #include "sandbox/host/zip_service.h"
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
+#include "tests/support/page.h"
 #include "tests/support/res_versions.h"
 #include "vuvodez/core/json.h"
 #include "vuvodez/core/tables.h"
@@ -19,6 +20,7 @@
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/topic_names.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez::test {
 namespace {
@@ -119,6 +121,22 @@ TEST_P(OfflinePagesTest, ServesTheNewestUnpackedCopyWithTheQueryAndFragment) {
   // The page loads from the network once its copy is gone.
   std::filesystem::remove(on_disk("vuvodez_brisla_res/k/3/index.html"));
   EXPECT_EQ(served(kPage), kPage);
+}
+
+// A copy on disk stands for the page it copies: it gets the tokens only where the page itself would.
+TEST_P(OfflinePagesTest, ACopyGetsTheStartUpDataOnlyOfAPageServedOverHttps) {
+  put("vuvodez_brisla_res/k/3/index.html", "<p>3</p>");
+  cache(map(
+      {{kCode, map({{"activeStatus", 1}, {"paths", map({{"3", "vuvodez_brisla_res/k/3/index.html"}})}})}}));
+  game().init();
+  for (const std::string_view scheme : {"https", "http"}) {
+    use<Web>().open_webview(concat(scheme, "://act.example.com/a/index.html"));
+    Page page(*this);
+    EXPECT_TRUE(page->url().starts_with("file://"));
+    EXPECT_EQ(page.startup_data()["tokens"].is_table(), scheme == "https") << scheme;
+    page.close();
+    wait(1s);
+  }
 }
 
 // A cache file cut short by a kill is logged as corrupt; the pages then load from the network.

@@ -87,6 +87,21 @@ TEST_P(FloaterTest, AStreamIsMutedUntilItsFirstShowAndShrinksWhileHidden) {
   EXPECT_EQ(heard, "on_live_show on_live_hide on_live_hide on_live_show on_live_destroy ");
 }
 
+// A stream's page is held to what a web view's page is: within one domain, over HTTPS.
+TEST_P(FloaterTest, AStreamsPageIsListedOnlyWithinOneDomainAndOverHttps) {
+  const Value data = map({{"startupData", map({{"tokens", "the game's"}})}});
+  const struct {
+    const char *url, *listed;
+  } cases[] = {
+      {"https://tv.stream.test/room", R"({"tv.stream.test":{}})"},
+      {"http://tv.stream.test/room", "{}"},
+  };
+  for (const auto& c : cases) {
+    use<Live>().create(c.url, parse(kFrame), map({{"injection", map({{".com", data}})}}));
+    EXPECT_EQ(show(window().params["injection"]), c.listed) << c.url;
+  }
+}
+
 TEST_P(FloaterTest, TellsWhetherTheStreamPlays) {
   const Spy status;
   Live& live = use<Live>();

@@ -3,6 +3,7 @@
 #include "tests/webview/web_fixture.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/platform/web_view.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/webview/web_config.h"
 
@@ -48,6 +49,45 @@ TEST_P(WebPagesTest, AnUnlistedPageGetsNeitherTokensNorTheBridge) {
   EXPECT_TRUE(page.startup_data().is_nil());
   EXPECT_EQ(page.sync_call("vuvodez_quarvel", "user_info").count(), 0u);
   EXPECT_EQ(heard.count(), 0u);
+}
+
+// Whoever made the list (the caller of `open_webview`, a site's own map of its settings or of the
+// configuration centre), a page gets the tokens only where a registrable domain asked for them, over HTTPS.
+TEST_P(WebPagesTest, APageGetsTheTokensOnlyFromANameWithinOneDomainAndOverHttps) {
+  web().open_webview("https://forum.com/", list({".com", "*.github.io", "shop.partner.test"}));
+  EXPECT_TRUE(Page(*this).startup_data().is_nil());
+  EXPECT_TRUE(Page(*this)->injection().has("shop.partner.test"));
+  Page(*this).close();
+  wait(1s);
+  const Value data = map({{"tokens", "site tokens"}});
+  use<WebView>().open("https://fans.github.io/", map({{"*.github.io", map({{"startupData", data}})}}));
+  EXPECT_TRUE(Page(*this).startup_data().is_nil());
+  Page(*this).close();
+  wait(1s);
+
+  const struct {
+    const char* url;
+    bool is_listed;
+  } cases[] = {
+      {"http://m.example.com/post", false},
+      {"ws://m.example.com/post", false},
+      {"m.example.com/post", false},
+      {"HTTPS://m.example.com/post", true},
+  };
+  for (const auto& c : cases) {
+    web().open_webview(c.url);
+    Page page(*this);
+    EXPECT_EQ(page.startup_data().is_table(), c.is_listed) << c.url;
+    EXPECT_EQ(page.sync_call("vuvodez_web", "get_fill_default_options").count(), c.is_listed ? 1u : 0u);
+    page.close();
+    wait(1s);
+  }
+  // A PC's system browser is held to the same.
+  if (os() != Os::kWindows) return;
+  use<WebView>().disable_embed_webview(true);
+  web().open_webview("http://m.example.com/post");
+  EXPECT_TRUE(Page(*this)->in_system_browser());
+  EXPECT_TRUE(Page(*this).startup_data().is_nil());
 }
 
 TEST_P(WebPagesTest, OpensNothingWithoutAnAddress) {

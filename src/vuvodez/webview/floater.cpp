@@ -12,6 +12,7 @@
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
 #include "vuvodez/runtime/log.h"
+#include "vuvodez/webview/web_config.h"
 
 namespace vuvodez {
 namespace {
@@ -91,6 +92,10 @@ void Floater::create(Text url, const Value& frame, const Value& given_params) {
   const Value position = position_for(frame, size, params);
   if (!params["options"].truthy()) params.set("options", default_options(params["create_type"]));
 
+  // A live page's map reaches the host as the web view's do, and passes the same check.
+  if (const Value injection = params["injection"]; injection.is_table()) {
+    use<WebConfig>().guard_injection(injection, url.value_or(""));
+  }
   callbacks_ = params["callbacks"];
   params.erase("callbacks");
   params.erase("window_type");

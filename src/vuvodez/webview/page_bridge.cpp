@@ -53,7 +53,7 @@ void PageBridge::dispatch(const Value& message) {
   if (channel == SOCIAL) return share(args, cbid);
   if (channel == BIZ_STAT) return record_statistic(args);
   if (channel == WEBVIEW) return capture(args, cbid);
-  if (channel == LUA_CALL) return call_function(args, cbid);
+  if (channel == LUA_CALL) return call_function(args, cbid, message["closeEventData"]);
   if (channel == CLOUD_GAME) return serve_cloud_panel(args, cbid);
   use<Log>().debug(kTag, "webview_js_callback not implemented");
 }
@@ -92,7 +92,7 @@ void PageBridge::capture(const Value& args, const Value& cbid) {
   use<Web>().capture_webview([this, cbid](const Value& result) { answer(cbid, result); });
 }
 
-void PageBridge::call_function(const Value& args, const Value& cbid) {
+void PageBridge::call_function(const Value& args, const Value& cbid, const Value& sender) {
   const Value call = args["params"];
   const Value module = call["module"], function = call["func"];
   if (!module.has_text() || !function.has_text() || !page_may_call(module.view(), function.view())) {
@@ -111,10 +111,13 @@ void PageBridge::call_function(const Value& args, const Value& cbid) {
 
   JsBridgeAdapter& adapter = use<JsBridgeAdapter>();
   adapter.output = [this](const Value& id, const Value& payload) { answer(id, payload); };
+  // A call runs to its end before the next message, but may open a page that posts at once.
+  const Value outer = std::exchange(calling_page_, sender.has_text() ? sender : Value(""));
   adapter.input(map({{"syncCall", args["syncCall"].or_else(false)},
                      {"module", module},
                      {"function", function},
                      {"params", params}}));
+  calling_page_ = outer;
 }
 
 void PageBridge::serve_cloud_panel(const Value& args, const Value& cbid) {

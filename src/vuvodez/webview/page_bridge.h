@@ -14,6 +14,9 @@ class PageBridge final : public Module {
 
   // Starts listening to pages; later calls do nothing.
   void init();
+  // The page whose call runs now, by the `closeEventData` that the host names as its sender: nil outside a
+  // page's call, and an empty text for a page that the host does not name (an older host).
+  const Value& calling_page() const { return calling_page_; }
 
   void describe(Exports& exports) override;
 
@@ -22,11 +25,12 @@ class PageBridge final : public Module {
   void share(const Value& args, const Value& cbid);
   void record_statistic(const Value& args);
   void capture(const Value& args, const Value& cbid);
-  void call_function(const Value& args, const Value& cbid);
+  void call_function(const Value& args, const Value& cbid, const Value& sender);
   void serve_cloud_panel(const Value& args, const Value& cbid);
   void answer(const Value& cbid, const Value& record);
 
   bool is_listening_ = false;
+  Value calling_page_;
 };
 
 }  // namespace vuvodez

@@ -6,9 +6,13 @@
 
 #include "vuvodez/account/overseas/bridge_response.h"
 #include "vuvodez/runtime/loader.h"
+#include "vuvodez/webview/page_bridge.h"
+#include "vuvodez/webview/web.h"
 
 namespace vuvodez {
 namespace {
+
+constexpr std::string_view kCloseEventData = "closeEventData";
 
 struct PageCall {
   std::string_view module;
@@ -82,16 +86,34 @@ bool page_may_call(std::string_view module, std::string_view function) {
   });
 }
 
-Callback OwnPages::opening(Callback on_close) {
-  ++*open_;
-  return [open = open_, on_close = std::move(on_close)](Args arguments) {
-    --*open;
+OwnPages::OwnPages(Sdk& sdk) : sdk_(sdk) {}
+
+Callback OwnPages::opening(const Value& options, Callback on_close) {
+  if (!options[kCloseEventData].has_text())
+    options.set(kCloseEventData, sdk_.use<Web>().next_close_event_id());
+  // Dropped unshown, the page ends with the last copy of its close callback.
+  struct Held {
+    ~Held() { forget(); }
+    void forget() const {
+      if (const auto names = open.lock()) std::erase(*names, name);
+    }
+    std::weak_ptr<std::vector<std::string>> open;
+    std::string name;
+  };
+  const auto held = std::make_shared<Held>(Held{open_, options[kCloseEventData].text()});
+  open_->push_back(held->name);
+  return [held, on_close = std::move(on_close)](Args arguments) {
+    held->forget();
     return on_close.apply(arguments);
   };
 }
 
 bool OwnPages::admit(const Callback& cb) const {
-  if (*open_ > 0) return true;
+  const Value& page = sdk_.use<PageBridge>().calling_page();
+  const bool is_own = page.is_nil()
+                          ? !open_->empty()
+                          : page.has_text() && std::ranges::find(*open_, page.view()) != open_->end();
+  if (is_own) return true;
   bridge_response::fail_callback(cb, kPageCallRefused, kPageCallRefusedMessage);
   return false;
 }

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vuvodez/core/callback.h"
 
 namespace vuvodez {
+
+class Sdk;
 
 // The failure that a refused call answers to the page.
 inline constexpr int kPageCallRefused = 403;
@@ -18,17 +22,24 @@ inline constexpr std::string_view kPageCallRefusedMessage = "not callable from a
 bool page_may_call(std::string_view module, std::string_view function);
 
 // The pages that one module opened, for the entries above that only those pages have a reason to call: any
-// page on a listed host reaches every entry, so such a call counts only while one of them is open.
+// page on a listed host reaches every entry, so such a call counts only when the host names one of these
+// pages, still open, as its sender.
 class OwnPages {
  public:
-  // The page's close callback, wrapped so that the page counts as open until it closes. Open the page at
-  // once.
-  Callback opening(Callback on_close);
-  // Whether one of the pages is open; if not, `cb` hears the refusal that the page road gives.
+  explicit OwnPages(Sdk& sdk);
+
+  // Names the page in its options (by a `closeEventData` of its own, unless they have one) and gives its
+  // close callback wrapped, so that its calls count from now until it closes. Open the page at once, with
+  // these options. A page that the queue drops unshown never speaks, and holds nothing open.
+  Callback opening(const Value& options, Callback on_close);
+  // Whether a page call that runs now comes from one of these pages, and any other call (the game's, the
+  // SDK's own) runs while one of them is open; if not, `cb` hears the refusal that the page road gives.
   bool admit(const Callback& cb) const;
 
  private:
-  std::shared_ptr<int> open_ = std::make_shared<int>(0);
+  Sdk& sdk_;
+  // The names of the pages that are open or waiting to show.
+  std::shared_ptr<std::vector<std::string>> open_ = std::make_shared<std::vector<std::string>>();
 };
 
 }  // namespace vuvodez

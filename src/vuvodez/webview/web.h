@@ -50,6 +50,9 @@ class Web final : public Module {
   // The host was told to drop the hidden page, which it may do without a close event.
   void forget_hidden_page(const Value& close_event_data);
 
+  // A `closeEventData` that no other page of the SDK's has, short of ten million pages.
+  std::string next_close_event_id();
+
   // callback({code, body {img_uri} or {err_msg}}), code 0 on success.
   void capture_webview(Callback callback);
 
@@ -65,7 +68,6 @@ class Web final : public Module {
 
   void do_open_webview(Value url, Value hosts, Value params, Value screen_orientation,
                        Callback on_js_callback, Callback on_close_callback);
-  std::string next_close_event_id();
   Value current_tokens() const;
   Value common_params(const Value& options) const;
   OpenPage* front_page();

@@ -89,6 +89,33 @@ void WebConfig::describe_changes(Exports& exports) {
   own.function("remove_inject_host", &WebConfig::remove_inject_host);
 }
 
+void WebConfig::guard_injection(const Value& injection, std::string_view address) const {
+  const std::string scheme = to_lower(address.substr(0, address.find("://") + 1));
+  if (scheme != "https:" && scheme != "file:") {
+    if (!injection.empty())
+      use<Log>().warn(kTag, "a page that is not served over HTTPS gets no start-up data");
+    return injection.clear();
+  }
+  std::vector<Value::Entry> kept;
+  bool dropped = false;
+  for (const Value::Entry& entry : injection.entries()) {
+    // A local path matches only a page on disk.
+    const bool is_path = entry.key.has_text() && contains_text(entry.key.view(), "/");
+    const std::optional<std::string_view> fault = !entry.key.is_text() ? "it is no name"
+                                                  : is_path            ? std::nullopt
+                                                                       : listing_fault(entry.key.view());
+    if (!fault) {
+      kept.push_back(entry);
+      continue;
+    }
+    use<Log>().warn(kTag, "injection host \"", entry.key, "\" dropped: ", *fault);
+    dropped = true;
+  }
+  if (!dropped) return;
+  injection.clear();
+  for (const Value::Entry& entry : kept) injection.set(entry.key.text(), entry.value);
+}
+
 Value transparent_injection(const std::vector<std::string>& hosts, const Value& startup_data) {
   Value injection = map();
   for (const std::string& host : hosts) {

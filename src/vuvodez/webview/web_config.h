@@ -27,6 +27,11 @@ class WebConfig final : public Module {
 
   // Gives the SDK's own domain an entry, whether or not it is on the white list.
   void add_own_domain(const Value& injection) const;
+  // Brings the injection map of a page about to show to what may reach it, whoever made the map: a host key
+  // that the white list would refuse is dropped, and a page whose address is not HTTPS loses every entry, as
+  // its start-up data would cross the network in the clear. A page on disk stands for `address`: an offline
+  // copy for the address that it copies; one that ships with the app for itself, which counts as secure.
+  void guard_injection(const Value& injection, std::string_view address) const;
 
   void describe(Exports& exports) override;
   // The members that `vuvodez_web` repeats.

@@ -34,8 +34,9 @@ constexpr Seconds kRecheckDelay = 2s;
 std::shared_ptr<WebViewEntry> make_entry(std::string_view url, const Value& injection, const Value& option,
                                          Callback on_js_callback, Callback on_close_callback,
                                          const Value& tag) {
-  return std::make_shared<WebViewEntry>(WebViewEntry{
-      std::string(url), injection, option, std::move(on_js_callback), std::move(on_close_callback), tag});
+  return std::make_shared<WebViewEntry>(WebViewEntry{std::string(url), std::string(url), injection, option,
+                                                     std::move(on_js_callback), std::move(on_close_callback),
+                                                     tag});
 }
 
 bool has_tag(const WebViewEntry& entry, const Value& tag) { return tag.truthy() && entry.tag == tag; }
@@ -183,6 +184,7 @@ void WebQueue::show(const Entry& entry) {
   use<WebConfig>().add_own_domain(injection);
   complete_options(options);
   use<Web>().fill_injection_with_common_params(injection, options);
+  use<WebConfig>().guard_injection(injection, entry->address);
 
   use<PageBridge>().init();
   use<Web>().webview_callback_helper(entry->url, options, entry->on_js_callback,

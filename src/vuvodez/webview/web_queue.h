@@ -21,6 +21,8 @@ struct WebViewEntry {
   Value to_value() const;
 
   std::string url;
+  // The address that the page stands for: that of the page whose offline copy `url` is, else `url`.
+  std::string address;
   Value injection;
   Value option;
   Callback on_js_callback;

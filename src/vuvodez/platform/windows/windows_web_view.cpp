@@ -49,6 +49,7 @@ Value WindowsWebView::open_page(Value url, Value injection, Value option, Callba
   injection = table_or_empty(injection);
   use<WebConfig>().add_own_domain(injection);
   use<Web>().fill_injection_with_common_params(injection, option);
+  use<WebConfig>().guard_injection(injection, url.text());
   use<PageBridge>().init();
   use<Web>().webview_callback_helper(url, option, on_js, on_close);
   return present(url, injection, option);

@@ -205,7 +205,9 @@ bool SkyrelV2::refuses_stranger(const Callback& cb) {
 }
 
 void SkyrelV2::show(const Value& url, bool debug, Callback on_closed) {
-  use<WebView>().open(url, injection(debug), page_options(), {}, own_pages_.opening(std::move(on_closed)));
+  const Value options = page_options();
+  Callback on_close = own_pages_.opening(options, std::move(on_closed));
+  use<WebView>().open(url, injection(debug), options, {}, std::move(on_close));
 }
 
 Value SkyrelV2::page_options() {

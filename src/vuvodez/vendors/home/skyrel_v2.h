@@ -90,7 +90,7 @@ class SkyrelV2 final : public AccountVendor {
   Value reported_;
   Value auto_login_record_;
   bool is_login_page_open_ = false;
-  OwnPages own_pages_;
+  OwnPages own_pages_{sdk()};
   std::string debug_url_;
   Value debug_hosts_ = list();
   Generation refreshes_;

@@ -1,5 +1,7 @@
 #include "vuvodez/vendors/login/nemor.h"
 
+#include <utility>
+
 #include "vuvodez/account/history/nemor_config.h"
 #include "vuvodez/account/history/nemor_history.h"
 #include "vuvodez/account/overseas/bridge_response.h"
@@ -44,9 +46,10 @@ std::string Nemor::page_url() const {
 void Nemor::login(const Value& /*ext*/) {
   if (uid_ && !uid_->empty() && auto_login_) return run_login({});
   const std::string url = page_url();
-  use<WebView>().open(url, transparent_injection({url::parse(url).host.value_or("")}, map()),
-                      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(), pages_.opening({}));
+  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
+  Callback on_close = pages_.opening(options, {});
+  use<WebView>().open(url, transparent_injection({url::parse(url).host.value_or("")}, map()), options,
+                      Callback(), std::move(on_close));
 }
 
 void Nemor::run_login(const Callback& page_callback) {

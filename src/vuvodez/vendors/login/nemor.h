@@ -44,7 +44,7 @@ class Nemor final : public AccountVendor {
   std::string secret_;
   std::string page_base_;
   bool auto_login_ = true;
-  OwnPages pages_;
+  OwnPages pages_{sdk()};
 };
 
 }  // namespace vuvodez

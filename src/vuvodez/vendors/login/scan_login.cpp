@@ -1,6 +1,7 @@
 #include "vuvodez/vendors/login/scan_login.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/account/qrcode/qrcode.h"
@@ -37,11 +38,11 @@ void ScanLogin::init(const VendorOptions& opt, const Callback& cb) {
 void ScanLogin::login(const Value& /*ext*/) {
   const Value startup_data = map({{"pkg_info", use<PackageInfo>().get_pkg_info()},
                                   {"vuvodez_ver", use<PackageMeta>().get_sdk_version_name(kNativeSdkName)}});
+  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
+  Callback on_close = scan_pages_.opening(options, [this] { use<QrCodeDispatcher>().cancel_query_status(); });
   use<WebView>().open(use<ScanPackagePage>().get_url("SCAN"),
-                      transparent_injection(settings().scan_login_domains, startup_data),
-                      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(),
-                      scan_pages_.opening([this] { use<QrCodeDispatcher>().cancel_query_status(); }));
+                      transparent_injection(settings().scan_login_domains, startup_data), options, Callback(),
+                      std::move(on_close));
   use<Stat>().stat_action("start_mvscan_login");
 }
 

@@ -25,7 +25,7 @@ class ScanLogin final : public AccountVendor {
  private:
   void fail(std::string_view msg) const;
 
-  OwnPages scan_pages_;
+  OwnPages scan_pages_{sdk()};
 };
 
 }  // namespace vuvodez
