@@ -116,7 +116,7 @@ TEST_P(ApmTest, FiguresBeyondTheRangeOfAWholeNumberAreHeldAtItsEnds) {
   EXPECT_TRUE(documents("logs").empty());
   use<Log>().set_log_level(static_cast<int>(LogLevel::kDebug));  // The start-up keeps only errors.
   config.handle_update(map({{"config", map({{"stats", map({{"collect_interval", 1e300}})}})}}));
-  EXPECT_EQ(logged("stats collector interval is changed from 60 to 9223372036854775807 seconds"), 1);
+  EXPECT_EQ(logged("invalid config change of stats: collect_interval"), 1);  // Beyond 30 days.
 }
 
 TEST_P(ApmTest, WithoutATokenBatchesAreTakenAndDropped) {
@@ -907,10 +907,15 @@ TEST_P(ApmFileReportTest, EightFailuresPauseTheUploadsForFiveReports) {
   EXPECT_EQ(uploads(), 16u);
 }
 
+// A size that no file has (infinite, negative, a table) counts as a failure, and never reaches the
+// statistics.
 TEST_P(ApmFileReportTest, ASizeThatTheHostGivesAsTextIsReadAsANumber) {
   const std::string path = write_log("2001-01-01.log", "lines");
   const Value listing =
-      map({{"data", list({map({{"file_name", "2001-01-01.log"}, {"file_path", path}, {"sizes", "5"}})})}});
+      map({{"data", list({map({{"file_name", "2001-01-01.log"}, {"file_path", path}, {"sizes", "5"}}),
+                          map({{"file_name", "b.log"}, {"file_path", path}, {"sizes", "1e999"}}),
+                          map({{"file_name", "c.log"}, {"file_path", path}, {"sizes", -1}}),
+                          map({{"file_name", "d.log"}, {"file_path", path}, {"sizes", map()}})})}});
   if (GetParam() == Os::kIos) {
     host().async_function("get_log_file_infos", [listing](sandbox::Reply reply, std::string_view) {
       reply.values({json::encode(listing).value_or("")});
@@ -923,7 +928,7 @@ TEST_P(ApmFileReportTest, ASizeThatTheHostGivesAsTextIsReadAsANumber) {
   wait(61s);
   EXPECT_EQ(uploads(), 1u);
   EXPECT_EQ(use<SelfStats>().value("size_file"), 5);
-  EXPECT_EQ(use<SelfStats>().value("failure_file"), 0);
+  EXPECT_EQ(use<SelfStats>().value("failure_file"), 3);
 }
 
 TEST_P(ApmFileReportTest, NothingGoesUpWithoutStructuredLogFilesOrWhenSwitchedOff) {

@@ -63,14 +63,18 @@ TEST_F(DownloadRulesTest, AStartedStreamStartsTheDownloadAfterTheTimeOut) {
   EXPECT_EQ(starts_.count(), 2u);  // The initial type: nothing changes.
 }
 
-TEST_F(DownloadRulesTest, AStartTimeOutThatIsNoFiniteNumberTakesTheDefault) {
-  rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", 4}}));
-  rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", HUGE_VAL}}));
-  rules().handle_sdk_cloud_game_started();
-  wait(Seconds(9));
-  EXPECT_EQ(starts_.count(), 0u);
-  wait(Seconds(2));
-  EXPECT_EQ(starts_.count(), 1u);
+TEST_F(DownloadRulesTest, AStartTimeOutThatIsNoDurationTakesTheDefault) {
+  size_t started = 0;
+  for (const Value& timeout : {Value(HUGE_VAL), Value(-1), Value(1e300), Value("1e999"), Value(map())}) {
+    SCOPED_TRACE(show(timeout));
+    rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", 4}}));
+    rules().handle_sdk_config_from_server(map({{"res_down_start_timeout_sec", timeout}}));
+    rules().handle_sdk_cloud_game_started();
+    wait(Seconds(9));
+    EXPECT_EQ(starts_.count(), started);
+    wait(Seconds(2));
+    EXPECT_EQ(starts_.count(), ++started);
+  }
 }
 
 TEST_F(DownloadRulesTest, TheWifiFlagKeepsItsValueWithoutTheKey) {

@@ -63,6 +63,23 @@ TEST_F(TimeLimitTest, ThePollCountsFromTheFirstStateAndEndsAtTheKick) {
   EXPECT_EQ(polls().size(), 4u);
 }
 
+// An interval that is no duration, or beyond 30 days, leaves the poll at the interval it had.
+TEST_F(TimeLimitTest, AnIntervalThatIsNoDurationKeepsThePollGoing) {
+  backend().service<CenterLookups>().play_time_replies = parse(R"([
+      {"timeCtl":{"playTimeSec":720},"nextInterval":1e300},
+      {"timeCtl":{"playTimeSec":780},"nextInterval":9223372036854775807},
+      {"timeCtl":{"playTimeSec":840},"nextInterval":-1}])");
+  checker().on_change_from_cloud_config();
+  connect();
+  ASSERT_EQ(polls().size(), 1u);
+  wait(Seconds(119));
+  EXPECT_EQ(polls().size(), 1u);
+  wait(Seconds(1));
+  EXPECT_EQ(polls().size(), 2u);
+  wait(Seconds(600));
+  EXPECT_GE(polls().size(), 4u);
+}
+
 TEST_F(TimeLimitTest, TheDoubleCheckMovesTheStageWhenTheServerSaysNothing) {
   backend().service<CenterLookups>().play_time_replies =
       parse(R"([{"timeCtl":{"playTimeSec":4000,"limitTimeSec":3600,"maxLimitTimeSec":36000}}])");

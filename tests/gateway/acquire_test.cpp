@@ -4,6 +4,7 @@
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
 #include "tests/gateway/gateway_fixture.h"
+#include "tests/support/analytics.h"
 #include "tests/support/page.h"
 #include "vuvodez/account/user_center/guest_token.h"
 #include "vuvodez/core/text.h"
@@ -260,6 +261,44 @@ TEST_P(AcquiringOnAnOlderHost, FailsAtALaterTickAsARequestThatNeverWentOut) {
   EXPECT_EQ(show(game().acquire_listener.only()), R"([false,-1,"",{}])");
   EXPECT_EQ(show(failed.only()), R"([{"code":-1,"msg":""}])");
   EXPECT_GE(logged(concat(missing, " 该函数不存在！！！！！")), 1);
+}
+
+// A reply garbled on its way holds a token that the gateway cannot read as one, so the exchange that the
+// statistics record shows of a reply only what is public.
+class AcquireExchangeRecord : public GatewayTest {};
+VUVODEZ_ON_EVERY_OS(AcquireExchangeRecord);
+
+TEST_P(AcquireExchangeRecord, ShowsNoTextOfAGarbledReplyButItsPublicFields) {
+  constexpr std::string_view kToken = "garbled-account-token";
+  struct Case {
+    std::string reply;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {concat(R"({"code":0,"message":"ok","uid":"10001","reg":false,"tok?n":")", kToken, R"("})"),
+       R"({"code":0,"message":"ok","reg":false,"tok?n":"***","uid":"10001"})"},
+      {concat(R"({"code":0,"pinfo":{"pid":"guest-1","attach":[")", kToken, R"("]},"t5ken":{"v":")", kToken,
+              R"("}})"),
+       R"({"code":0,"pinfo":{"attach":["***"],"pid":"guest-1"},"t5ken":{"v":"***"}})"},
+      {concat(R"({"code":0,"token"`")", kToken, R"("})"), R"({"code":7001001,"message":"resp body is nil"})"},
+  };
+  game().init();
+  Analytics analytics(*this);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    answer("acquire", c.reply);
+    gateway().acquire_token("guest");
+    settle();
+    const std::vector<Value> exchanges = analytics.events("sdk.acquire.http.data");
+    ASSERT_FALSE(exchanges.empty());
+    const Value exchange = exchanges.back()["sub_params"];
+    const Value response = exchange["response_resp"];
+    EXPECT_EQ(show(response["body"]), c.shown);
+    EXPECT_EQ(response["status"], 200);
+    EXPECT_TRUE(exchange["request_body"].has_text());
+    EXPECT_FALSE(contains_text(show(exchanges.back()), kToken));
+    analytics.clear();
+  }
 }
 
 // A logout while an account acquire is in flight, of the guest, of a vendor (which logs out when it

@@ -143,20 +143,59 @@ TEST_P(BadgeManagerTest, ABatchReachesTheHostAndIsFetchedAgainAfterItsTimeToLive
   EXPECT_EQ(fetches(), 3u);
 }
 
-TEST_P(BadgeManagerTest, ATimeToLiveThatIsNoFiniteNumberCountsAsTheDefault) {
-  const Value tree = leaf_tree("t");
-  tree.set("cache_ttl", "1e999");
-  service().put_tree(tree);
+// A time to live that is no duration (infinite, negative, beyond 30 days, no number) counts as the default.
+TEST_P(BadgeManagerTest, ATimeToLiveThatIsNoDurationCountsAsTheDefault) {
   game().enter();
-  const Spy cb;
-  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"), cb);
-  settle();
-  EXPECT_EQ(cb.only()[0], true);
-  EXPECT_EQ(last_configuration()["box"]["t"]["is_activated"], true);
-  wait(300s);
-  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 1u);
-  wait(300s);
-  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 2u);
+  const auto fetches = [&](const std::string& tree_id) {
+    size_t count = 0;
+    for (const Request& request : backend().requests("/v1/get_tree"))
+      count += contains_text(request.url + request.body, tree_id) ? 1 : 0;
+    return count;
+  };
+  int trees = 0;
+  for (const Value& ttl :
+       {Value("1e999"), Value(-1), Value("-1"), Value(1e300), Value(INT64_MAX), Value(map())}) {
+    SCOPED_TRACE(show(ttl));
+    const std::string tree_id = concat("tree", ++trees);
+    const Value tree = leaf_tree(tree_id);
+    tree.set("cache_ttl", ttl);
+    service().put_tree(tree);
+    const Spy cb;
+    use<BadgeManager>().batch_get_tree(parse(concat(R"([{"app_id":"box","tree_id":")", tree_id, R"("}])")),
+                                       cb);
+    settle();
+    EXPECT_EQ(cb.only()[0], true);
+    EXPECT_EQ(last_configuration()["box"][tree_id]["is_activated"], true);
+    wait(299s);
+    EXPECT_EQ(fetches(tree_id), 0u);
+    wait(1s);
+    EXPECT_EQ(fetches(tree_id), 1u);
+  }
+  auto& cache = use<BadgeTreeCache>();
+  for (const Value& ttl : {Value("1e999"), Value("-1"), Value(INT64_MAX), Value(map())}) {
+    SCOPED_TRACE(show(ttl));
+    cache.add_badge_tree("a", "t", map(), {}, ttl);
+    wait(300s);
+    EXPECT_FALSE(cache.get_cache_tree("a", "t").is_nil());
+    wait(1s);
+    EXPECT_TRUE(cache.get_cache_tree("a", "t").is_nil());
+  }
+}
+
+// An application or tree id that is nil or a table names no tree: the host hears of none.
+TEST_P(BadgeManagerTest, ARecordWithoutUsableIdsIsNotStored) {
+  game().enter();
+  use<BadgeManager>().init();
+  for (const char* ids :
+       {R"("app_id":{},"tree_id":"t")", R"("app_id":"box")", R"("app_id":"box","tree_id":[1])"}) {
+    SCOPED_TRACE(ids);
+    const Value pushed =
+        parse(concat("{", ids, R"(,"tree_info":{"children":[{"node_id":"n","is_activated":true}]}})"));
+    use<ChatPushDispatcher>().handle_message(map({{"destination", "badge"}}),
+                                             map({{"event", "badge_change"}, {"event_msg", pushed}}));
+    const Value configuration = last_configuration();
+    EXPECT_TRUE(configuration.is_nil() || show(configuration) == "{}") << show(configuration);
+  }
 }
 
 TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {

@@ -225,11 +225,14 @@ TEST_P(LauncherTest, ATypeOrTicketOfTheWrongKindNeverBecomesAnAddressOrAFileName
   EXPECT_TRUE(call("vuvodez_launcher", "get_ticket_cache", {table, "h"})[0].is_nil());
 
   backend().script("/ann/v2/tickets/*", Response::json(parse(R"({"tickets":[{"type":{"k":1},"hash":{"k":1}},
-                                                                 {"type":"login","hash":[1]}]})")));
+                                                                 {"type":"login","hash":[1]},
+                                                                 {"type":"login"},{"type":"login","hash":true}]})")));
   const Values answer = ask("tickets_details", {list({"login"}), Value(), Value()});
   EXPECT_EQ(show(answer[1]),
             R"([{"ann_type":{"k":1},"code":7000027,"hash":{"k":1},"msg":"ticket hash invalid"},)"
-            R"({"ann_type":"login","code":7000027,"hash":[1],"msg":"ticket hash invalid"}])");
+            R"({"ann_type":"login","code":7000027,"hash":[1],"msg":"ticket hash invalid"},)"
+            R"({"ann_type":"login","code":7000027,"msg":"ticket hash invalid"},)"
+            R"({"ann_type":"login","code":7000027,"hash":true,"msg":"ticket hash invalid"}])");
   EXPECT_EQ(details(), 0u);
 }
 
@@ -254,10 +257,13 @@ TEST_P(LauncherTest, TheBadgeDetailCarriesReadMarksAndTheForcedPopup) {
   EXPECT_EQ(tree.only()[0]["tree_info"]["children"].at(0)["is_activated"], false);
 }
 
-// An announcement id that is a table or a list has no text: it is no node of the badge tree.
-TEST_P(LauncherTest, AnAnnouncementIdThatIsATableIsLeftOutOfTheBadgeTree) {
+// An announcement id that is no text or number (none, a table, a list, a bool) names nothing: it is no node
+// of the badge tree, which the host could never clear.
+TEST_P(LauncherTest, AnAnnouncementWithoutAnIdIsLeftOutOfTheBadgeTree) {
   game().configure();
-  service().publish("login", parse(R"([{"_uuid":{"k":1}},{"_uuid":[1]},{"_uuid":"x"}])"));
+  service().publish(
+      "login",
+      parse(R"([{"_uuid":{"k":1}},{"_uuid":[1]},{"k":2},{"_uuid":null},{"_uuid":true},{"_uuid":"x"}])"));
   const Spy tree;
   use<BadgeAnns>().get_notice_badge_tree_imm("login", {}, {}, tree);
   settle();

@@ -87,14 +87,18 @@ TEST_P(ThinClients, TheLiveHeartbeatFollowsTheServiceAndStopsWhenArchived) {
   wait(60s);
   EXPECT_EQ(beats(), 6u);
 
-  // An interval that is no finite number counts as none given.
-  call("vuvodez_live_api", "stop_live_sched_loop_tick");
-  service.next_heartbeat = parse(R"({"next_interval":"1e999"})");
-  call("vuvodez_live_api", "start_live_sched_loop_tick", {"s3", handler});
-  settle();
-  EXPECT_EQ(beats(), 7u);
-  wait(180s);
-  EXPECT_EQ(beats(), 8u);
+  // An interval that is no duration counts as none given.
+  size_t beaten = 6;
+  for (const char* interval : {R"("1e999")", "1e300", "9223372036854775807", "{}"}) {
+    SCOPED_TRACE(interval);
+    call("vuvodez_live_api", "stop_live_sched_loop_tick");
+    service.next_heartbeat = parse(concat(R"({"next_interval":)", interval, "}"));
+    call("vuvodez_live_api", "start_live_sched_loop_tick", {concat("s3", interval), handler});
+    settle();
+    EXPECT_EQ(beats(), ++beaten);
+    wait(180s);
+    EXPECT_EQ(beats(), ++beaten);
+  }
 }
 
 TEST_P(ThinClients, TheGameSetsTheHeartbeatIntervalForRepliesThatNameNone) {
@@ -102,7 +106,8 @@ TEST_P(ThinClients, TheGameSetsTheHeartbeatIntervalForRepliesThatNameNone) {
   backend().service<TeshMediaService>().next_heartbeat = parse(R"({"sched_info":{}})");
   const auto beats = [&] { return backend().requests("/live_sched/api/tick").size(); };
   call("vuvodez_live_api", "set_default_tick_interval", {30});
-  call("vuvodez_live_api", "set_default_tick_interval", {"1e999"});  // Refused: 30 stays.
+  for (const Value& refused : {Value("1e999"), Value(-5), Value(1e300), Value(map())})
+    call("vuvodez_live_api", "set_default_tick_interval", {refused});  // Refused: 30 stays.
   EXPECT_EQ(variable("vuvodez_live_api", "default_tick_interval"), 30);
   call("vuvodez_live_api", "start_live_sched_loop_tick", {"s1", Spy()});
   settle();

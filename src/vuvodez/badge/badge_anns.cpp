@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "vuvodez/core/exports.h"
-#include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
@@ -21,9 +21,9 @@ namespace {
 constexpr std::string_view kTag = "vuvodez_badge_anns#";
 constexpr int kTreeTtl = 300;
 
-// Ids are compared as text, so 7 and "7" are one announcement.
-std::string id_of(const Value& id) { return id.is_nil() ? "" : to_text(id); }
-std::string read_key(std::string_view type, std::string_view id) { return concat(type, "_", id); }
+// Ids are compared as text, so 7 and "7" are one announcement; nil and tables name none, which gives "".
+std::string id_of(const Value& id) { return read_key(id).value_or(""); }
+std::string mark_key(std::string_view type, std::string_view id) { return concat(type, "_", id); }
 
 }  // namespace
 
@@ -68,7 +68,7 @@ bool BadgeAnns::is_read(const std::string& type, const TypeState& previous, cons
   for (const Entry& entry : previous.body) {
     if (entry.uuid == id && entry.has_read) return true;
   }
-  const auto mark = read_.find(read_key(type, id));
+  const auto mark = read_.find(mark_key(type, id));
   return (mark != read_.end() && mark->second) || announcement["_badge_config"]["is_open"].is_false();
 }
 
@@ -81,8 +81,8 @@ bool BadgeAnns::update(const std::string& type, const std::string& hash, const V
   std::map<std::string, size_t, std::less<>> positions;  // One entry per id: a later listing replaces it.
   bool has_new = false;
   for (const Value& announcement : json::decode(detail_text.text())["anns"].items()) {
-    if (!has_id_text(announcement["_uuid"])) continue;  // It could be neither named nor marked read.
     const std::string id = id_of(announcement["_uuid"]);
+    if (id.empty()) continue;  // It could be neither named nor marked read.
     const bool has_read = is_read(type, previous, announcement);
     const bool was_listed = std::any_of(previous.body.begin(), previous.body.end(),
                                         [&](const Entry& entry) { return entry.uuid == id; });
@@ -213,7 +213,7 @@ bool BadgeAnns::consume(const Value& ann_type, const Value& ann_id) {
   for (Entry& entry : states_[type].body) {
     if (entry.uuid == id) entry.has_read = true;
   }
-  const std::string key = read_key(type, id);
+  const std::string key = mark_key(type, id);
   read_[key] = true;
   held_.set(key, true);
   save_read_marks();

@@ -1,6 +1,5 @@
 #include "vuvodez/badge/badge_manager.h"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/platform/host_calls.h"
@@ -27,7 +27,8 @@ namespace {
 constexpr std::string_view kTag = "BADGE_SERVER#";
 constexpr std::string_view kPushDestination = "badge";
 
-std::string text_of(const Value& id) { return id.is_nil() ? "" : to_text(id); }
+// An id from the host or a server; nil and tables name nothing, which gives "".
+std::string text_of(const Value& id) { return read_key(id).value_or(""); }
 
 // Whether a stored tree shows a red dot; the root's own mark is not consulted.
 bool shows_dot(const Value& node, int depth = 0) {
@@ -41,10 +42,8 @@ bool shows_dot(const Value& node, int depth = 0) {
   return false;
 }
 
-// A time to live that is no finite number (a text such as "1e999" reads as infinity) counts as absent.
 Seconds ttl_of(const Value& record) {
-  const double ttl = to_number(record["cache_ttl"]).number_or(BadgeManager::kDefaultInterval.count());
-  return std::isfinite(ttl) ? Seconds(ttl) : BadgeManager::kDefaultInterval;
+  return read_duration(record["cache_ttl"], BadgeManager::kDefaultInterval);
 }
 
 std::string failure_text(std::string_view prefix, Args answer) {
@@ -85,8 +84,9 @@ BadgeManager::Trees* BadgeManager::trees_of(const Value& app_id) {
 
 void BadgeManager::store(const Value& record, bool sets_interval) {
   Trees* trees = trees_of(record["app_id"]);
-  if (!trees) return;
-  (*trees)[text_of(record["tree_id"])] = record;
+  const std::string tree = text_of(record["tree_id"]);
+  if (!trees || tree.empty()) return;
+  (*trees)[tree] = record;
   if (sets_interval) intervals_[text_of(record["app_id"])] = ttl_of(record);
   notify_host();
 }

@@ -5,6 +5,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/id_text.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/log.h"
 
@@ -168,7 +169,7 @@ std::string BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {
 void BadgeTreeCache::add_badge_tree(const Value& app_id, const Value& tree_id, const Value& tree_info,
                                     const Value& deactivate_mode, const Value& cache_ttl) {
   const std::string key = cal_key(app_id, tree_id);
-  const double ttl = to_number(cache_ttl).number_or(kDefaultTtl);
+  const double ttl = read_duration(cache_ttl, Seconds(kDefaultTtl)).count();
   entries_.insert_or_assign(key, Entry{tree_info, deactivate_mode, sdk().wall_time(), ttl});
   use<Log>().debug(kTag, "cached ", key, " for ", ttl, " s");
 }

@@ -6,6 +6,7 @@
 #include "vuvodez/cloud_game/cloud_download_statemachine.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/http_transport.h"
 #include "vuvodez/platform/timer.h"
@@ -40,9 +41,8 @@ void CloudDownloadRules::handle_sdk_config_from_server(const Value& given) {
   const Value config = table_or_empty(given);
   min_down_speed_ = config["min_down_speed"].number_or(kMinDownSpeed);
   limit_kps_ = config["game_res_download_limit_kps"].number_or(kLimitKps);
-  // The timer takes a finite delay only: any other time-out counts as absent.
-  const double timeout = config["res_down_start_timeout_sec"].number_or(kStartTimeoutSec);
-  start_timeout_sec_ = std::isfinite(timeout) ? timeout : kStartTimeoutSec;
+  // A time-out that is no duration counts as absent.
+  start_timeout_sec_ = read_duration(config["res_down_start_timeout_sec"], Seconds(kStartTimeoutSec)).count();
   progress_interval_ms_ = config["download_progress_notify_interval"].number_or(kProgressIntervalMs);
   if (config.has("limit_download_for_wifi")) limit_for_wifi_ = config["limit_download_for_wifi"].truthy();
   use<CloudDownloadManager>().update_limit_for_wifi(limit_for_wifi_);

@@ -6,6 +6,7 @@
 #include "vuvodez/cloud_game/cloud_api.h"
 #include "vuvodez/cloud_game/cloud_connect_statemachine.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/vendors/home/qk_protocol.h"
@@ -68,7 +69,8 @@ void CloudTimeLimitChecker::apply(const Value& time_ctl, const Value& interval, 
     record_.set(TIME_STATE_INFO_KEY::KEY_REFRESH_TIME_STAMP, sdk().wall_time());
     record_.set(TIME_STATE_INFO_KEY::KEY_NEXT_INTERVAL, interval);
   }
-  if (interval.number_or(0) > 0) poll_interval_ = *interval.number();
+  // An interval of no length would poll at every frame: it counts as none, as what is no duration does.
+  if (const Seconds next = read_duration(interval, 0s); next > 0s) poll_interval_ = next.count();
   if (msg.is_table()) {
     const std::string id = to_text(msg["templateId"]);
     if (id == POLL_MSG_ID::MSG_TIPS) advance(TIME_LIMIT_STAGE::PLAY_TOTAL_TIME_COMING);

@@ -21,6 +21,7 @@
 #include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/lang/ui_strings.h"
@@ -181,7 +182,7 @@ void CloudUi::show_exper_flash_screen(Callback download_cb, bool need_user_confi
 
 void CloudUi::hide_flash_screen(double hide_time, Callback cb) {
   if (hide_time > 0) {
-    use<Timer>().once(Seconds(timer_delay(hide_time)), [this, cb] {
+    use<Timer>().once(read_duration(hide_time, 0s), [this, cb] {
       use<CloudUiWeb>().hide_flash_screen();
       cb(true);
     });
@@ -530,7 +531,7 @@ bool CloudUi::is_instant_mode() { return use<CloudUiWeb>().is_instant_mode(); }
 Callback CloudUi::add_timer(double delay, Callback cb) {
   const auto cancelled = std::make_shared<bool>(false);
   cb();
-  use<Timer>().once(Seconds(timer_delay(delay)), [cancelled, cb] {
+  use<Timer>().once(read_duration(delay, 0s), [cancelled, cb] {
     if (!*cancelled) cb();
   });
   return [cancelled] { *cancelled = true; };
@@ -539,7 +540,7 @@ Callback CloudUi::add_timer(double delay, Callback cb) {
 Callback CloudUi::add_timer_loop(double delay, Callback cb) {
   const auto cancelled = std::make_shared<bool>(false);
   // A loop without a positive period would spin the frame loop: it runs once.
-  if (!(timer_delay(delay) > 0)) {
+  if (!(read_duration(delay, 0s) > 0s)) {
     use<Log>().warn(kTag, "add_timer_loop needs a positive period");
     cb();
     return [cancelled] { *cancelled = true; };
@@ -548,8 +549,7 @@ Callback CloudUi::add_timer_loop(double delay, Callback cb) {
   *step = [this, cancelled, cb, delay, weak = std::weak_ptr<std::function<void()>>(step)] {
     if (*cancelled) return;
     cb();
-    if (const auto again = weak.lock())
-      use<Timer>().once(Seconds(timer_delay(delay)), [again] { (*again)(); });
+    if (const auto again = weak.lock()) use<Timer>().once(read_duration(delay, 0s), [again] { (*again)(); });
   };
   (*step)();
   return [cancelled, step] { *cancelled = true; };

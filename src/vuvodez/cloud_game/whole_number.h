@@ -1,5 +1,5 @@
-// Whole numbers from figures that peers send: rounded down, and never an integer cast of a value that does
-// not fit (not a number, infinite or huge).
+// Whole numbers from figures that peers send, for display: rounded down, and never an integer cast of a
+// value that does not fit (not a number, infinite or huge).
 #pragma once
 
 #include <cmath>
@@ -15,14 +15,6 @@ inline int64_t floor_to_integer(double figure) {
   if (floored >= kLimit) return static_cast<int64_t>(kLimit);
   if (floored <= -kLimit) return -static_cast<int64_t>(kLimit);
   return static_cast<int64_t>(floored);
-}
-
-// A delay in seconds that a timer can take: not a number and below zero count as 0, and no delay is longer
-// than a year.
-inline double timer_delay(double seconds) {
-  constexpr double kLongest = 365.0 * 24 * 3600;
-  if (std::isnan(seconds) || seconds < 0) return 0;
-  return seconds > kLongest ? kLongest : seconds;
 }
 
 }  // namespace vuvodez

@@ -61,20 +61,31 @@ Value mask_text(const Value& value) {
   return out;
 }
 
-// `open` holds the tables being copied, so that a cycle is cut instead of repeated.
-Value mask_below(const Value& value, std::vector<const void*>& open) {
-  if (value.is_text()) return mask_text(value);
+using PublicNames = std::initializer_list<std::string_view>;
+
+bool is_public(const Value& key, const PublicNames* public_names) {
+  return key.is_text() &&
+         std::find(public_names->begin(), public_names->end(), key.view()) != public_names->end();
+}
+
+// `open` holds the tables being copied, so that a cycle is cut instead of repeated. With `public_names`, a
+// text shows only when `shows` says that it stands under one of them.
+Value mask_below(const Value& value, std::vector<const void*>& open,
+                 const PublicNames* public_names = nullptr, bool shows = false) {
+  if (value.is_text()) return public_names && !shows && value != "" ? Value(kMask) : mask_text(value);
   if (!value.is_table()) return value.is_callback() ? Value() : value;
   if (open.size() >= kMaxDepth || std::find(open.begin(), open.end(), value.identity()) != open.end())
     return {};
   open.push_back(value.identity());
   Value copy = value.is_list() ? list() : map();
   if (value.is_list()) {
-    for (const Value& item : value.items()) copy.push(mask_below(item, open));
+    for (const Value& item : value.items()) copy.push(mask_below(item, open, public_names));
   } else {
     for (const auto& [key, field] : value.entries()) {
       const bool hide = is_secret_name(key.view()) && !field.is_bool() && !field.is_callback() && field != "";
-      copy.put(key, hide ? Value(kMask) : mask_below(field, open));
+      copy.put(key,
+               hide ? Value(kMask)
+                    : mask_below(field, open, public_names, public_names && is_public(key, public_names)));
     }
   }
   open.pop_back();
@@ -154,6 +165,12 @@ bool is_secret_name(std::string_view name) {
 Value mask_secrets(const Value& value) {
   std::vector<const void*> open;
   return mask_below(value, open);
+}
+
+Value public_part_of_reply(const Value& reply, PublicNames public_names) {
+  if (reply.is_text()) return static_cast<int64_t>(reply.view().size());
+  std::vector<const void*> open;
+  return mask_below(reply, open, &public_names);
 }
 
 Value without_secrets(const Value& record) {

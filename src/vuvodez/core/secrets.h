@@ -1,6 +1,7 @@
 // Keeps tokens, keys and secrets out of logs and statistics.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ bool is_secret_name(std::string_view name);
 // A deep copy without callbacks, in which every secret is kMask: the fields with a secret name, and the
 // values of such names inside texts (name=value in a query, "name":"value" in JSON).
 Value mask_secrets(const Value& value);
+
+// A masked copy of a peer's reply for statistics, for a reply that a fault may have garbled, where a
+// secret's name is no longer its own: in a table only numbers, bools and the texts under one of
+// `public_names` show, every other text is kMask; a reply that is a text, unread, gives only its length.
+Value public_part_of_reply(const Value& reply, std::initializer_list<std::string_view> public_names);
 
 // Whether two secrets, tokens or signatures are equal, in a time that depends on their lengths alone, so that
 // a peer whose text is checked against one cannot find it out a byte at a time.

@@ -92,10 +92,15 @@ GatewayReply quarvel_response(const Value& response) {
   return {.status = code == 0 ? gateway_status::kOk : code, .body = body, .answered = true};
 }
 
+// The acquire's exchange for statistics. A garbled reply that was not read as a login holds a token that
+// nobody knows for one, under a name that is not its own, so its body shows only its public fields.
 Value masked_exchange(const Value& options, const Value& body, const Value& response) {
+  const Value shown_response = mask_secrets(table_or_empty(response));
+  shown_response.set("body", public_part_of_reply(response["body"], {"code", "message", "uid", "pid",
+                                                                     "platform", "with", "with_account"}));
   return map({{"request_params", mask_secrets(options)},
               {"request_body", json::encode(mask_secrets(body))},
-              {"response_resp", mask_secrets(response)}});
+              {"response_resp", shown_response}});
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "vuvodez/core/outside_values.h"
+
 namespace vuvodez {
 
 // A figure from outside as a whole number of type T: cut towards zero and held within T's range, 0 for NaN.
@@ -21,8 +23,11 @@ T clamp_to(double value) {
 // frame, and a virtual second would never end.
 inline constexpr double kShortestPeriod = 1;
 
-// A period that a timer chain may take: finite and at least kShortestPeriod.
-inline bool is_period(double seconds) { return std::isfinite(seconds) && seconds >= kShortestPeriod; }
+// A period that a timer chain may take: at least kShortestPeriod and, as every duration from outside, at most
+// kLongestOutsideDuration.
+inline bool is_period(double seconds) {
+  return std::isfinite(seconds) && seconds >= kShortestPeriod && seconds <= kLongestOutsideDuration.count();
+}
 
 // The running population variance of every value since creation or the last clear, in constant room. An
 // update costs one division; the variance and its root are worked out when asked for.

@@ -11,6 +11,7 @@
 #include "vuvodez/apm/stats/self_stats.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/secrets.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/form_data.h"
@@ -197,10 +198,10 @@ void ApmReporter::report_files(const Reporter& reporter, const Value& resource) 
     for (const Value& entry : answer["data"].items()) {
       const Value path = entry["file_path"];
       const Value name = entry["file_name"];
-      // Read as a number, as the log-file module reads the same listing: a host may give it as text.
-      const double size = to_number(entry["sizes"]).number_or(0);
-      if (path.has_text() && name.has_text() && size > 0) {
-        stats.add("size_file", size);
+      // A host may give the size as text; one that is no size in bytes counts as a failure.
+      const std::optional<int64_t> size = read_size(entry["sizes"]);
+      if (path.has_text() && name.has_text() && size && *size > 0) {
+        stats.add("size_file", static_cast<double>(*size));
         upload_log_file(reporter, resource, path, name);
       } else {
         stats.add("failure_file", 1);

@@ -3,8 +3,8 @@
 #include "vuvodez/cloud_game/cloud_game_facade.h"
 #include "vuvodez/cloud_game/cloud_state_manager.h"
 #include "vuvodez/cloud_game/cloud_ui/local_pages.h"
-#include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
@@ -64,7 +64,7 @@ void CloudFloater::show_tip(const std::string& text, std::string_view color, dou
   current_tip_ = text;
   use<CloudGameVendor>().show_floater_tips(text, color);
   // Tips are told apart by their text: the earlier of two equal texts also ends the later one.
-  use<Timer>().once(Seconds(timer_delay(show_time)), [this, text] {
+  use<Timer>().once(read_duration(show_time, 0s), [this, text] {
     if (current_tip_ == text) use<CloudGameVendor>().hide_floater_tips();
   });
 }

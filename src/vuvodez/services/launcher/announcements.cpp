@@ -9,6 +9,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/id_text.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
@@ -48,9 +49,10 @@ bool is_body_nil(const Value& body) {
   return !body.is_table() || body["code"] == VUVODEZ_ERROR_CODES::HTTP_REQUEST_BODY_NIL;
 }
 
+// A ticket's hash: a text or a number that is not empty; nil otherwise.
 Value hash_of(const Value& body) {
-  const Value hash = body["hash"];
-  return hash.has_text() || hash.is_number() ? Value(to_text(hash)) : Value();
+  const std::optional<std::string> hash = read_key(body["hash"]);
+  return hash && !hash->empty() ? Value(*hash) : Value();
 }
 
 std::vector<std::string> sorted_texts(const Value& types) {
@@ -166,8 +168,9 @@ void Launcher::detail(const Value& ticket, Callback cb) {
 }
 
 Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
-  if (!hash.has_text() || !has_id_text(ann_type)) return {};
-  const std::optional<std::string> path = cache_path(concat(to_text(ann_type), kCacheSuffix));
+  const std::optional<std::string> type = read_key(ann_type);
+  if (!hash.has_text() || !type) return {};
+  const std::optional<std::string> path = cache_path(concat(*type, kCacheSuffix));
   if (!path) return {};
   const std::optional<std::string> text = use<FileSystem>().readfile_fullpath(*path);
   if (!text) return {};
@@ -187,8 +190,9 @@ Value Launcher::get_ticket_cache(const Value& ann_type, const Value& hash) {
 // Only a detail that decodes is kept: a broken one is fetched again next time.
 void Launcher::write_ticket_cache(const Value& ann_type, const Value& hash, const Value& ticket,
                                   const Value& body) {
-  if (!has_id_text(ann_type)) return;
-  const std::optional<std::string> path = cache_path(concat(to_text(ann_type), kCacheSuffix));
+  const std::optional<std::string> type = read_key(ann_type);
+  if (!type) return;
+  const std::optional<std::string> path = cache_path(concat(*type, kCacheSuffix));
   if (!path || json::decode(body.text()).is_nil()) return;
   const auto text = json::encode(map({{"hash", hash}, {"ticket", ticket}, {"body", body}}));
   if (text) use<File>().replace(*path, *text, /*is_full_path=*/true);
@@ -233,7 +237,7 @@ void Launcher::tickets_details(const Value& ann_types, const Value& tags, const 
         for (const Value& entry : entries.items()) {
           const Value item =
               map({{"ann_type", entry["type"]}, {"time", entry["time"]}, {"hash", entry["hash"]}});
-          if (!has_id_text(entry["hash"])) {
+          if (hash_of(entry).is_nil()) {
             item.set("code", QUARVEL_ERROR_CODE::QUARVEL_TICKET_HASH_INVALID);
             item.set("msg", kHashInvalid);
             result.push(item);
@@ -271,12 +275,14 @@ Value Launcher::with_read_marks(const Value& detail_text, const Value& tree) {
   if (!document.is_map()) return detail_text;
   std::map<std::string, bool> lit;
   for (const Value& child : tree["tree_info"]["children"].items()) {
-    lit[to_text(child["node_id"])] = child["is_activated"].is_true();
+    if (const std::optional<std::string> id = read_key(child["node_id"]))
+      lit[*id] = child["is_activated"].is_true();
   }
   bool force_popup = false;
   for (const Value& announcement : document["anns"].items()) {
     if (!announcement.is_table()) continue;
-    const auto mark = lit.find(to_text(announcement["_uuid"]));
+    const std::optional<std::string> id = read_key(announcement["_uuid"]);
+    const auto mark = id ? lit.find(*id) : lit.end();
     const bool has_read = mark != lit.end() && !mark->second;
     announcement.set("has_read", has_read);
     force_popup = force_popup || (!has_read && announcement["_badge_config"]["is_force_popup"].is_true());

@@ -1,10 +1,10 @@
 #include "vuvodez/services/server_api/live_api.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/constants.h"
@@ -109,9 +109,8 @@ void LiveApi::after_beat(const Loop& loop, const Callback& handler, Args answer)
       stop_live_sched_loop_tick();
       return;
     }
-    // An interval that is no finite number (a text such as "1e999" reads as infinity) counts as none.
-    const double given = to_number(next).number_or(default_tick_interval);
-    interval_ = std::max(std::isfinite(given) ? given : default_tick_interval, kShortestInterval);
+    // An interval that is no duration (a text such as "1e999" reads as infinity) counts as none.
+    interval_ = std::max(read_duration(next, Seconds(default_tick_interval)).count(), kShortestInterval);
   }
   use<Timer>().once(Seconds(interval_), [this, loop, handler] {
     if (!is_current(loop)) {
@@ -123,12 +122,13 @@ void LiveApi::after_beat(const Loop& loop, const Callback& handler, Args answer)
 }
 
 void LiveApi::set_default_tick_interval(const Value& seconds) {
-  const double given = to_number(seconds).number_or(NAN);
-  if (!std::isfinite(given)) {
+  constexpr Seconds kRefused{-1};
+  const Seconds given = read_duration(seconds, kRefused);
+  if (given == kRefused) {
     use<Log>().warn(kTag, "default_tick_interval refused: ", seconds);
     return;
   }
-  default_tick_interval = given;
+  default_tick_interval = given.count();
 }
 
 void LiveApi::describe(Exports& exports) {
