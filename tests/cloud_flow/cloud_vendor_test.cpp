@@ -106,6 +106,16 @@ TEST_P(PcCloudVendorTest, TheClientsCallsAnswerThatAPcHasNone) {
   EXPECT_EQ(show_calls(page_shows), "[[true],[false]]");
 }
 
+// A PC cannot end the game's process, so its exit ends with the stop's answer, and nothing fails in a tick.
+TEST_P(PcCloudVendorTest, AnExitEndsWithTheStop) {
+  use<Log>().open_log(true);
+  package("mobile");
+  vendor().exit_game();
+  wait(Seconds(60));
+  EXPECT_EQ(logged("kill_app"), 0);
+  EXPECT_EQ(logged("a PC cannot end the game's process from here"), 1);
+}
+
 TEST_P(CloudVendorTest, TheClientsCallsAnswerOnceAsTheClientDoes) {
   const Spy checked, entry, stopped;
   ask_the_client(checked, entry, stopped);

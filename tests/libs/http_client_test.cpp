@@ -106,7 +106,7 @@ TEST_P(HttpClientTest, APostIsRetriedOnTheBackupHostWithItsTokenAndNonce) {
 
 TEST_P(HttpClientTest, TheRetrysLineHoldsNoToken) {
   use<Log>().open_log(true);
-  retry_on(502, R"([{"original":"https://a.","new":"https://b."}])");
+  retry_on(502, R"([{"original":"https://a.example","new":"https://b.example"}])");
   backend().script("/x", Response::failure(502));
   get("https://a.example/x?token=hush");
   EXPECT_EQ(logged("old url is https://a.example/x?token=***"), 1);

@@ -169,13 +169,20 @@ void CloudGameVendor::exit_game() {
   stop_game([this] {
     use<Timer>().once(kExitDelay, [this] {
       use<Toast>().hide();
-      use<FacadeServices>().kill_game_process();
+      end_process();
     });
   });
 }
 
 void CloudGameVendor::silent_exit_game() {
-  stop_game([this] { use<FacadeServices>().kill_game_process(); });
+  stop_game([this] { end_process(); });
+}
+
+// A PC's binding cannot end the process (its kill_app fails to its caller), and a later answer has no caller
+// to hear that failure: there the exit ends with the stop.
+void CloudGameVendor::end_process() {
+  if (on_windows()) return use<Log>().warn(kTag, "exit_game: a PC cannot end the game's process from here");
+  use<FacadeServices>().kill_game_process();
 }
 
 void CloudGameVendor::exit_cloud_game_app() { cloud_sync_call("SYNC_EXIT_CLOUD_GAME"); }

@@ -136,6 +136,7 @@ class CloudGameVendor final : public Vendor {
   void init_params_to_crash();
   void predisable_methods();
   void silent_exit_game();
+  void end_process();
   void retry_game_activity(const Value& record);
 
   // The relays of the gateway's steps and of the download's speed.
