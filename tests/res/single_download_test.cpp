@@ -546,6 +546,14 @@ std::vector<std::string> pushed_limits(SandboxHost& host) {
   return shown;
 }
 
+// A configured log level that no int holds is no level, not the one its low bits spell.
+TEST_P(SingleDownloadTest, ALogLevelBeyondAnIntIsNoLevel) {
+  model().update_download_config(map({{"log_output_level", int64_t(4294967297)}}));
+  EXPECT_EQ(model().get_log_output_level(), std::nullopt);
+  model().update_download_config(map({{"log_output_level", 2}}));
+  EXPECT_EQ(model().get_log_output_level(), 2);
+}
+
 // Limits are pushed only when one of the three changes; keys apply only with a value of their kind.
 TEST_P(SingleDownloadTest, AConfigurationUpdateAppliesKeysOfTheirKindAndPushesOnlyChangedLimits) {
   MivoHttpDownloadModel& first = model();
