@@ -197,6 +197,21 @@ TEST_F(AndroidModelTest, TheStateAnswersTheConfiguredSizeUntilOneIsLearnt) {
   EXPECT_EQ(model().get_res_state()["res_update_info"]["total_size"], 1048576);
 }
 
+// A configured size that is no size in bytes counts as none: no infinity or negative reaches the records.
+TEST_F(AndroidModelTest, AConfiguredSizeThatIsNoSizeCountsAsNone) {
+  for (const std::string_view size : {"1e999", "-1", "9223372036854775808"}) {
+    SCOPED_TRACE(size);
+    backend().service<CloudService>().config_reply.set("resourceSizeBytes", size);
+    restart();
+    use<CloudConfig>().init_config({});
+    const Spy updated;
+    model().check_res_update(updated);
+    settle();
+    EXPECT_TRUE(updated.only()[0].truthy());
+    EXPECT_EQ(model().get_res_state()["res_update_info"]["total_size"], 0);
+  }
+}
+
 // The model's module offers the check states of model and source and the sizes the last run saved.
 TEST_F(AndroidModelTest, TheModuleOffersItsTablesAndTheSavedSizes) {
   for (const std::string_view module :

@@ -40,6 +40,27 @@ TEST_F(DispatcherTest, AResourcesOwnRecordShadowsTheNamespacesAnyHandlers) {
   EXPECT_EQ(show(again.only()), "[true]");
 }
 
+// A namespace or key that is no text or number registers nothing: a nil namespace is not the namespace
+// "nil", and a table is no key.
+TEST_F(DispatcherTest, ANamespaceOrKeyThatIsNoNameRegistersNothing) {
+  Spy refused;
+  const Callback refuse = [refused](Args args) {
+    Callback(refused).apply(args);
+    args[3].callback()(false);
+  };
+  const Value table = map();
+  const Value listeners = map({{"on_receive_res_update_confirm", refuse}});
+  dispatcher().register_res_update_namespace({}, {}, listeners, map(), {});
+  dispatcher().register_res_update_namespace("N", table, listeners, map(), {});
+  Spy named_nil, by_table;
+  dispatcher().dispatch_res_update_confirm("nil", "K", map(), named_nil);
+  dispatcher().dispatch_res_update_confirm("N", table, map(), by_table);
+  // Nobody is asked, and the answer is the one without a record.
+  EXPECT_EQ(refused.count(), 0u);
+  EXPECT_EQ(show(named_nil.only()), "[false]");
+  EXPECT_EQ(show(by_table.only()), "[false]");
+}
+
 TEST_F(DispatcherTest, QuestionsNobodyRegisteredForGetTheirDefaults) {
   Spy confirm, valid, apply, version, files;
   dispatcher().dispatch_res_update_confirm("X", "K", map(), confirm);

@@ -762,6 +762,33 @@ TEST_P(MultiDownloadTest, AHugeSizeInTheListGivesAPercent) {
   EXPECT_EQ(progress.last()[0]["percent"], 100);
 }
 
+// Bytes that the host reports received, however many, add up to a size that saturates and a percent within
+// 0 to 100.
+TEST_P(MultiDownloadTest, ReceivedBytesBeyondAnyTotalAddUpWithoutOverflow) {
+  if (os() != Os::kAndroid) GTEST_SKIP() << "the Android host's events are records as it sends them";
+  std::vector<int64_t> replies;
+  host().async_command("HTTP_GET",
+                       [&replies](const sandbox::Command&, Reply reply) { replies.push_back(reply.id()); });
+  const auto task =
+      model()
+          .create_task(publish(2), map({{"tag", "list"}, {"base_url", kBase}, {"total_size", 1000}}), map(),
+                       {})
+          .task;
+  ASSERT_TRUE(task);
+  task->start_download();
+  settle();
+  ASSERT_EQ(replies.size(), 2u);
+  for (const int64_t reply : replies) {
+    host().post(
+        "HTTP_EVENT",
+        {reply, R"({"type":"progress","received":9000000000000000000,"total":9000000000000000000})", ""});
+    settle();
+  }
+  const Value state = task->get_download_state();
+  EXPECT_EQ(state["downloading_size"], std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(state["percent"], 100);
+}
+
 // A stop asked for while a stop is being handled is answered with it, also when that stop has nothing to
 // stop.
 
@@ -1116,6 +1143,21 @@ TEST_F(PassiveMultiDownloadTest, ThePassiveRecordNamesEachFileToFetchOnceInListO
   }
   EXPECT_EQ(ids, (std::vector<std::string>{items.at(0)["task_id"].text(), items.at(2)["task_id"].text(),
                                            items.at(3)["task_id"].text()}));
+}
+
+// The caller's base figures add to the list's without overflow, and the percent shown stays within 0 to 100.
+TEST_F(PassiveMultiDownloadTest, HugeBaseFiguresShowAWholePercent) {
+  const Value items = passive_items("s", 2);
+  const Value base =
+      map({{"base_finish_downloading_size", std::numeric_limits<int64_t>::max()}, {"base_total_size", 10}});
+  const Value setup = presenter_of_download(
+      items, 2,
+      map({{"notification_present_ext", base},
+           {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
+      10s);
+  ASSERT_TRUE(setup.is_table());
+  EXPECT_EQ(setup["progress_info"]["progress"], 100);
+  EXPECT_EQ(setup["progress_info"]["downloading_size"], std::numeric_limits<int64_t>::max());
 }
 
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.

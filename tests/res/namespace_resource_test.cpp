@@ -5,6 +5,7 @@
 #include "tests/support/analytics.h"
 #include "tests/support/fixture.h"
 #include "tests/support/res_versions.h"
+#include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/log/quality_log.h"
@@ -845,6 +846,26 @@ TEST_P(NamespaceResourceTest, TheUpdateQueryAndTheCheckAnswerWhatTheCentrePublis
   for (const Value& action : analytics.actions("check_namespace_res_update_complete"))
     types += action["type"].text() + " ";
   EXPECT_EQ(types, "no_update info_empty ");
+}
+
+// A published total smaller than the files gives a percent within 0 to 100 while they arrive.
+TEST_P(NamespaceResourceTest, ATinyPublishedTotalKeepsThePercentWithinAWhole) {
+  versions.publish_origin("1.1", v11);
+  const Value entry = deep_copy(versions.entry());
+  entry["origin"].set("size", 1);
+  entry.set("size", 1);
+  backend().service<ConfigCenterService>().publish(std::string(kNamespace), map({{kKey, entry}}));
+  backend().delay("/files/res/game_res/maps/1.1/dir/b.txt", Seconds(2), Backend::kAlways);
+  backend().delay("/files/res/game_res/maps/1.1/c.bin", Seconds(600), Backend::kAlways);
+  check("1.0");
+  Spy done, progress;
+  res().confirm_update_namespace_res(kNamespace, kKey, "1.1", map(), options(), done, {}, progress);
+  wait(5s);
+  ASSERT_GE(progress.calls().size(), 2u);
+  for (const Values& call : progress.calls()) {
+    const Value percent = call[call.size() - 1]["percent"];
+    EXPECT_TRUE(percent.integer() >= 0 && percent.integer() <= 100) << show(call);
+  }
 }
 
 TEST_P(NamespaceResourceTest, AKeyGivenAsANumberIsCheckedAndReadAsItsText) {

@@ -154,6 +154,26 @@ TEST_P(SingleDownloadTest, EveryAttemptFailingEndsInFailedWithTheLastCode) {
   EXPECT_EQ(logged(tag + "retry times reaches max times now send download failed event, code:503"), 1);
 }
 
+// A retry count that is no whole number from 0 up is the model's.
+TEST_P(SingleDownloadTest, ARetryCountThatIsNoCountTakesTheModels) {
+  backend().script("/files/big.bin", Response::failure(503), Backend::kAlways);
+  const struct {
+    Value retries;
+    size_t attempts;
+  } cases[] = {{1, 2}, {-1, 4}, {1.5, 4}, {0x1p63, 4}};
+  for (const auto& item : cases) {
+    SCOPED_TRACE(show(item.retries));
+    backend().forget_requests();
+    const auto task = create(file, map({{"max_retry_times", item.retries}}));
+    task->start_download();
+    for (int i = 0; i < 5; ++i) wait(1s);
+    EXPECT_EQ(backend().requests("/files/big.bin").size(), item.attempts);
+    EXPECT_EQ(task->get_download_state()["state"], "failed");
+    task->remove_download();
+    settle();
+  }
+}
+
 // A reply whose status is no number is a reply without status: the task fails with that code, and does not
 // pass for one that a command stopped (a list would wait for it for ever).
 TEST_P(SingleDownloadTest, AStatusThatIsNoNumberFailsAsAMissingOne) {
@@ -237,6 +257,10 @@ TEST_P(SingleDownloadTest, ProgressIsToldAtTheTasksIntervalElseTheModels) {
       // An option that is no number leaves the model's interval.
       {map({{"progress_notify_interval_millis", "400"}}), map({{"progress_notify_interval_millis", 5000}}),
        1},
+      // One that is no duration of up to 30 days passes to the next: none stops or floods the reports.
+      {map(), map({{"progress_notify_interval_millis", 1e300}}), 2},
+      {map({{"progress_notify_interval_millis", std::numeric_limits<double>::quiet_NaN()}}), unset, 2},
+      {map({{"progress_notify_interval_millis", -1}}), unset, 2},
   };
   int run = 0;
   for (const Case& item : cases) {
@@ -520,6 +544,14 @@ std::vector<std::string> pushed_limits(SandboxHost& host) {
   std::vector<std::string> shown;
   for (const Values& call : host.calls(name)) shown.push_back(show(json::decode_if_text(call[0])));
   return shown;
+}
+
+// A configured log level that no int holds is no level, not the one its low bits spell.
+TEST_P(SingleDownloadTest, ALogLevelBeyondAnIntIsNoLevel) {
+  model().update_download_config(map({{"log_output_level", int64_t(4294967297)}}));
+  EXPECT_EQ(model().get_log_output_level(), std::nullopt);
+  model().update_download_config(map({{"log_output_level", 2}}));
+  EXPECT_EQ(model().get_log_output_level(), 2);
 }
 
 // Limits are pushed only when one of the three changes; keys apply only with a value of their kind.

@@ -556,6 +556,21 @@ TEST_P(OfflinePagesTest, APublishedPackageIsDownloadedUnpackedAndServed) {
   EXPECT_TRUE(backend().requests(concat("/files/res/", folder, "/k.zip")).empty());
 }
 
+// An expiry that is no finite time is none: the page is served and its record saved, also at the next start.
+TEST_P(OfflinePagesTest, AnExpiryThatIsNoTimeSavesTheRecordWithout) {
+  for (const Value& expiry : {Value("1e999"), Value(map({{"at", 1}}))}) {
+    SCOPED_TRACE(show(expiry));
+    publish_package("2", ZipService::archive_of({{"index.html", "<p>2</p>"}}),
+                    map({{"_bz_path", "./index.html"}, {"_bz_expireOn", expiry}}));
+    game().init();
+    poll();
+    EXPECT_EQ(served(kPage), concat("file://", on_disk("vuvodez_brisla_res/k/2/index.html")));
+    EXPECT_TRUE(cached()[kCode].is_map());
+    EXPECT_TRUE(cached()[kCode]["expireOn"].is_nil());
+    game().restart();
+  }
+}
+
 // An app that ends while a package downloads or before the host reports its unpacking serves the page from
 // the network, and a later start brings the package.
 TEST_P(OfflinePagesTest, AnUpdateEndedAtAnyStepIsServedAfterALaterStart) {

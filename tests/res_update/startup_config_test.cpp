@@ -1,4 +1,6 @@
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "tests/support/analytics.h"
 #include "tests/support/game.h"
@@ -50,6 +52,12 @@ TEST_F(StartupConfigTest, StartUpOptionsSetTheForceFlagAndTheRetryLimit) {
   config().update_game_startup_params(map(), map({{"max_retry_times", 0}, {"force_check_update", true}}));
   EXPECT_EQ(config().get_max_retry_times(), 0);
   EXPECT_TRUE(config().is_force_check_update());
+  // A limit that is no count from 0 that an int holds is the default.
+  for (const auto& [limit, taken] : std::vector<std::pair<Value, int>>{
+           {"2", 2}, {-1, 3}, {2.5, 3}, {int64_t(4294967296), 3}, {"1e999", 3}, {map(), 3}}) {
+    config().update_game_startup_params(map(), map({{"max_retry_times", limit}}));
+    EXPECT_EQ(config().get_max_retry_times(), taken) << show(limit);
+  }
   config().update_public_startup_config({});
   EXPECT_EQ(show(config().get_public_startup_config()), "{}");
   // The getters hand out the stored record itself.

@@ -1,9 +1,11 @@
 #include "vuvodez/res/app_update.h"
 
+#include <limits>
 #include <memory>
 
 #include "vuvodez/account/user_center/service_calls.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/dialogs.h"
@@ -38,6 +40,11 @@ constexpr std::string_view KEY_UPDATE_INFO_VER_CODE = "LauncherVersionCode";
 constexpr std::string_view KEY_UPDATE_INFO_FORCE = "forceUpdate";
 constexpr std::string_view KEY_UPDATE_MESSAGE = "LauncherUpdateMessage";
 }  // namespace CONFIG_KEY
+
+// A version code from the configuration or the host: a whole number from 0, else 0, which a PC has.
+int64_t read_version_code(const Value& code) {
+  return read_count_or(code, 0, std::numeric_limits<int64_t>::max(), 0);
+}
 
 }  // namespace
 
@@ -164,10 +171,10 @@ void AppUpdate::set_windows_alert_callback(const Value& param, Callback cb) {
 }
 
 void AppUpdate::check_update_info(const Value& update_info, Callback cb) {
-  const int64_t newest = to_number(update_info[CONFIG_KEY::KEY_UPDATE_INFO_VER_CODE]).integer_or(0);
+  const int64_t newest = read_version_code(update_info[CONFIG_KEY::KEY_UPDATE_INFO_VER_CODE]);
   const Value url = update_info[CONFIG_KEY::KEY_UPDATE_INFO_DOWN_URL];
   // A PC names no version code; it counts as 0 there.
-  const int64_t current = to_number(use<Sysinfo>().app_version_code()).integer_or(0);
+  const int64_t current = read_version_code(use<Sysinfo>().app_version_code());
   if (!url.has_text() || newest <= current) {
     cb(true);
     return;

@@ -7,6 +7,7 @@
 
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/file.h"
 #include "vuvodez/platform/file_system.h"
@@ -281,6 +282,19 @@ void HttpResUtils::describe(Exports& exports) {
                                                   const Value& downloading_size, const Value& total_size) {
     return check_download_speed(biz_name.value_or(""), downloading_size, total_size);
   });
+}
+
+double progress_interval_millis(const Value& own, const Value& configured, double fallback_millis) {
+  constexpr Seconds kMilli{0.001};
+  const Seconds otherwise = read_duration(configured, fallback_millis * kMilli, kMilli);
+  const Seconds interval = own.is_number() ? read_duration(own, otherwise, kMilli) : otherwise;
+  return interval / kMilli;
+}
+
+int64_t own_or_configured_count(const Value& own, const Value& configured, int64_t least, int64_t most,
+                                int64_t fallback) {
+  const int64_t otherwise = read_count_or(configured, least, most, fallback);
+  return own.is_number() ? read_count_or(own, least, most, otherwise) : otherwise;
 }
 
 }  // namespace vuvodez

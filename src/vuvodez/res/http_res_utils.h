@@ -74,4 +74,13 @@ class HttpResUtils final : public Module {
   std::map<std::string, SpeedSample, std::less<>> speeds_;
 };
 
+// The least time between two progress reports of a download, in milliseconds: the caller's own number, else
+// the configured value, else `fallback_millis`. One that is no duration of 0 to 30 days takes the next.
+double progress_interval_millis(const Value& own, const Value& configured, double fallback_millis);
+
+// The number of tries or files that the caller's own number, else the configured value, else `fallback`
+// allows: a whole number within [least, most], or the next.
+int64_t own_or_configured_count(const Value& own, const Value& configured, int64_t least, int64_t most,
+                                int64_t fallback);
+
 }  // namespace vuvodez

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/model/res_keys.h"
 #include "vuvodez/res/res_tables.h"
@@ -55,10 +56,12 @@ void NamespaceDispatcher::trace(std::string_view operation, const Value& name_sp
 
 std::shared_ptr<NamespaceDispatcher::Handlers> NamespaceDispatcher::find_res_dispatch_handler(
     const Value& name_space, const Value& res_key) const {
-  const auto keys = namespace_handler_map_.find(to_text(name_space));
+  const std::optional<std::string> ns = read_key(name_space);
+  if (!ns) return nullptr;
+  const auto keys = namespace_handler_map_.find(*ns);
   if (keys == namespace_handler_map_.end()) return nullptr;
-  if (!res_key.is_nil()) {
-    if (const auto own = keys->second.find(to_text(res_key)); own != keys->second.end()) return own->second;
+  if (const std::optional<std::string> key = read_key(res_key)) {
+    if (const auto own = keys->second.find(*key); own != keys->second.end()) return own->second;
   }
   const auto any = keys->second.find(RES_KEY_ANY);
   return any == keys->second.end() ? nullptr : any->second;
@@ -69,13 +72,17 @@ void NamespaceDispatcher::register_res_update_namespace(const Value& name_space,
                                                         const Value& engine_handler) {
   const Value options = opts.is_map() ? opts : map();
   const bool v2 = options["is_v2_facade"].is_true();
-  const std::string key =
-      res_key.is_nil() || options[NAMESPACE_UPDATE_OPTIONS::ACCEPT_ALL_RES_IN_NAMESPACE].truthy()
-          ? std::string(RES_KEY_ANY)
-          : to_text(res_key);
+  const std::optional<std::string> ns = read_key(name_space), own_key = read_key(res_key);
+  // A namespace is a text or a number, and so is a key; none is no key and stands for every one.
+  if (!ns || (!own_key && !res_key.is_nil())) {
+    return use<ResLog>().warn(kTag, "register_res_update_namespace skip, namespace or res_key is no name");
+  }
+  const std::string key = !own_key || options[NAMESPACE_UPDATE_OPTIONS::ACCEPT_ALL_RES_IN_NAMESPACE].truthy()
+                              ? std::string(RES_KEY_ANY)
+                              : *own_key;
   use<ResLog>().debug(kTag,
                       concat("register_res_update_namespace, namespace:", name_space, ", res_key:", key));
-  std::shared_ptr<Handlers>& slot = namespace_handler_map_[to_text(name_space)][key];
+  std::shared_ptr<Handlers>& slot = namespace_handler_map_[*ns][key];
   if (!slot) slot = std::make_shared<Handlers>();
   Handlers& record = *slot;
   record.progress_update_interval_sec =
@@ -140,8 +147,10 @@ void NamespaceDispatcher::register_res_update_namespace(const Value& name_space,
 
 void NamespaceDispatcher::unregister_res_update_namespace(const Value& name_space, const Value& res_key,
                                                           const Value& listeners) {
-  const std::string key = res_key.is_nil() ? std::string(RES_KEY_ANY) : to_text(res_key);
-  const auto keys = namespace_handler_map_.find(to_text(name_space));
+  const std::optional<std::string> ns = read_key(name_space), own_key = read_key(res_key);
+  if (!own_key && !res_key.is_nil()) return;
+  const std::string key = own_key.value_or(std::string(RES_KEY_ANY));
+  const auto keys = ns ? namespace_handler_map_.find(*ns) : namespace_handler_map_.end();
   if (keys == namespace_handler_map_.end()) {
     return use<ResLog>().debug(kTag, "unregister_res_update_namespace skip, for namespace cache is nil");
   }

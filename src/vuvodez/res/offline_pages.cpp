@@ -134,7 +134,7 @@ void OfflinePages::switch_off(const Value& item, const Value& switched_off) {
                                 {"version", version},
                                 {"path", item["ext"]["_bz_path"]},
                                 {"urls", item["ext"]["_bz_urls"]},
-                                {"expireOn", to_number(item["ext"]["_bz_expireOn"])},
+                                {"expireOn", PageCache::expire_on(item["ext"]["_bz_expireOn"])},
                                 {"restrict", item["ext"]["_bz_restrict"]},
                                 {"activeStatus", item["ext"]["_bz_activeStatus"]},
                                 {"paths", old["paths"]}});
@@ -196,7 +196,7 @@ void OfflinePages::check_config_to_update_resource(const Value& item_key, const 
                          {"version", item["version"]},
                          {"path", ext["_bz_path"]},
                          {"urls", ext["_bz_urls"]},
-                         {"expireOn", to_number(ext["_bz_expireOn"])},
+                         {"expireOn", PageCache::expire_on(ext["_bz_expireOn"])},
                          {"restrict", ext["_bz_restrict"]},
                          {"activeStatus", ext["_bz_activeStatus"]}});
   for (const Value& url : ext["_bz_urls"].items()) {

@@ -5,6 +5,7 @@
 
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -73,9 +74,13 @@ Value PageCache::newest_version_path(const Value& paths) {
   return version.is_nil() ? Value() : paths.get(version);
 }
 
+Value PageCache::expire_on(const Value& published) {
+  const std::optional<double> millis = read_finite(published);
+  return millis ? Value(*millis) : Value();
+}
+
 bool PageCache::has_expired(const Value& expire_on) const {
-  const Value millis = to_number(expire_on);
-  const double value = millis.number_or(0);
+  const double value = read_finite(expire_on).value_or(0);
   return value > 0 && value / 1000 < static_cast<double>(sdk_.use<ServerTime>().time());
 }
 

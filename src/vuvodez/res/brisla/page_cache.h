@@ -42,6 +42,9 @@ class PageCache {
   // The newest version of a record's `paths`, and the path stored under it.
   static Value newest_version(const Value& paths);
   static Value newest_version_path(const Value& paths);
+  // A published expiry in milliseconds as a record keeps it: the number, or nil for one that is no finite
+  // time.
+  static Value expire_on(const Value& published);
   // Whether an expiry in milliseconds lies in the past; 0, a negative or no number never expires.
   bool has_expired(const Value& expire_on) const;
 

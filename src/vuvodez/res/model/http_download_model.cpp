@@ -1,7 +1,10 @@
 #include "vuvodez/res/model/http_download_model.h"
 
+#include <limits>
+
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -91,7 +94,9 @@ std::shared_ptr<MivoHttpDownloadModel> MivoHttpDownloadModel::create(Sdk& sdk, s
 }
 
 std::optional<int> MivoHttpDownloadModel::get_log_output_level() const {
-  const std::optional<int64_t> level = global_config_["log_output_level"].integer();
+  // A configured level that no int holds is none, rather than a wrapped one.
+  const std::optional<int64_t> level = read_count(
+      global_config_["log_output_level"], std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
   return level ? std::optional<int>(static_cast<int>(*level)) : std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/map_with_room.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
@@ -45,16 +46,8 @@ constexpr int kLogEvery = 50;
 // An item's five fields and its backup addresses.
 constexpr size_t kItemRecordFields = 6;
 
-int64_t number_of(const Value& value) { return to_number(value).integer_or(0); }
-
-// The whole percent of `part` in `whole` (above 0). Sizes come from lists and hosts: one too large to be
-// multiplied by 100 takes the rounded road instead of overflowing.
-int64_t whole_percent(int64_t part, int64_t whole) {
-  constexpr int64_t kExact = std::numeric_limits<int64_t>::max() / 100;
-  if (part >= -kExact && part <= kExact) return part * 100 / whole;
-  constexpr double kBound = 9e18;
-  return static_cast<int64_t>(std::clamp(std::floor(double(part) / double(whole) * 100), -kBound, kBound));
-}
+// A size or count from a list, the caller or the host; 0 when it is none.
+int64_t number_of(const Value& value) { return read_size(value).value_or(0); }
 
 std::optional<bool> boolean_of(const Value& value) {
   return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
@@ -280,9 +273,10 @@ MivoHttpDownloadMultiTask::Rule MivoHttpDownloadMultiTask::_check_downloading_ru
   const Value passive_flag = sdk().use<Sysinfo>().is_passive_mode();
   const bool passive = passive_flag.is_nil() || passive_flag.truthy();
   const Value own_max = opts_["max_downloading_count"];
-  const int64_t max = own_max.is_number()
-                          ? own_max.integer_or(DOWNLOADING_COUNT_DEFAULT)
-                          : config("max_downloading_count").integer_or(DOWNLOADING_COUNT_DEFAULT);
+  // Zero or less lets every file go at once.
+  const int64_t max =
+      own_or_configured_count(own_max, config("max_downloading_count"), std::numeric_limits<int64_t>::min(),
+                              std::numeric_limits<int64_t>::max(), DOWNLOADING_COUNT_DEFAULT);
   Rule rule{.first_batch = MAX_DOWNLOADING_COUNT};
   rule.background = max <= 0 || count >= INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_TASK_COUNT ||
                     number_of(file_ext_["total_size"]) > INDEPENDENT_POOL_SUBMIT_ALL_ENABLE_MIN_SIZE;
@@ -718,7 +712,7 @@ void MivoHttpDownloadMultiTask::classify_checked_items(const std::vector<Checked
     if (state == CHECK::COMPLETE_FILE_VALID) {
       if (finish_map_.insert(entry.id).second) {
         ++finish_count;
-        finish_downloading_size_ += found.checked->real_size;
+        finish_downloading_size_ = saturating_add(finish_downloading_size_, found.checked->real_size);
       }
       continue;
     }
@@ -984,9 +978,9 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
   if (finish_map_.insert(id).second) {
     download_state_.set("finish_count", download_state_["finish_count"].integer_or(0) + 1);
     const int64_t size = number_of(item["size"]);
-    finish_downloading_size_ += size > 0 ? size : status.size;
+    finish_downloading_size_ = saturating_add(finish_downloading_size_, size > 0 ? size : status.size);
   }
-  _update_downloading_size(finish_downloading_size_ + unfinished_downloading_size_);
+  _update_downloading_size(saturating_add(finish_downloading_size_, unfinished_downloading_size_));
   download_state_.set("last_finish_item", item);
   _notify_download_progress_changed(/*force=*/false);
   if (download_state_["finish_count"].integer_or(0) >= total_task_count_) {
@@ -999,7 +993,7 @@ void MivoHttpDownloadMultiTask::on_file_state(const Value& item, const Value& id
 void MivoHttpDownloadMultiTask::on_file_progress(const Value& id, int64_t received) {
   if (!is_downloading() || fsm_.current_event() == "stop_download") return;
   const int64_t sum = _update_unfinished_downloading_size(id, received);
-  _update_downloading_size(finish_downloading_size_ + sum);
+  _update_downloading_size(saturating_add(finish_downloading_size_, sum));
   _notify_download_progress_changed(/*force=*/false);
 }
 
@@ -1128,19 +1122,21 @@ void MivoHttpDownloadMultiTask::_inner_remove_download(std::function<void(bool, 
 int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Value& id,
                                                                        std::optional<int64_t> received) {
   if (unfinished_downloading_size_ == 0) {
-    for (const auto& [_, bytes] : unfinished_task_downloading_sizes_) unfinished_downloading_size_ += bytes;
+    for (const auto& [_, bytes] : unfinished_task_downloading_sizes_)
+      unfinished_downloading_size_ = saturating_add(unfinished_downloading_size_, bytes);
   }
   const auto known = unfinished_task_downloading_sizes_.find(id);
   if (!received) {
     if (known != unfinished_task_downloading_sizes_.end()) {
-      unfinished_downloading_size_ -= known->second;
+      unfinished_downloading_size_ = saturating_sub(unfinished_downloading_size_, known->second);
       spare_size_.erase(unfinished_task_downloading_sizes_, known);
     }
   } else if (known == unfinished_task_downloading_sizes_.end()) {
     spare_size_.insert_new(unfinished_task_downloading_sizes_, id, *received);
-    unfinished_downloading_size_ += *received;
+    unfinished_downloading_size_ = saturating_add(unfinished_downloading_size_, *received);
   } else {
-    unfinished_downloading_size_ += *received - known->second;
+    unfinished_downloading_size_ =
+        saturating_add(unfinished_downloading_size_, saturating_sub(*received, known->second));
     known->second = *received;
   }
   return unfinished_downloading_size_;
@@ -1148,7 +1144,7 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Val
 
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
-  const int64_t percent = total > 0 ? whole_percent(size, total) : 0;
+  const int64_t percent = percent_of(size, total);
   if (download_begin_time_ <= 0) {
     return download_state_.put_all({{keys_.percent, percent}, {keys_.downloading_size, size}});
   }
@@ -1176,11 +1172,9 @@ void MivoHttpDownloadMultiTask::_notify_download_progress_changed(bool force) {
   if (!initted_) return;
   ServerTime& clock = sdk().use<ServerTime>();
   if (!force) {
-    const Value own = opts_["progress_notify_interval_millis"];
-    const double interval =
-        own.is_number()
-            ? own.number_or(0)
-            : config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
+    const double interval = progress_interval_millis(opts_["progress_notify_interval_millis"],
+                                                     config("progress_notify_interval_millis"),
+                                                     DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
     const double now = clock.system_clock();
     if (now - last_noti_clock_ <= interval) return;
     last_noti_clock_ = now;
@@ -1229,14 +1223,14 @@ bool MivoHttpDownloadMultiTask::_need_present_notification_progress() const {
 }
 
 Value MivoHttpDownloadMultiTask::present_record() const {
-  const int64_t done = number_of(notification_present_ext_["base_finish_downloading_size"]) +
-                       number_of(download_state_["downloading_size"]);
+  const int64_t done = saturating_add(number_of(notification_present_ext_["base_finish_downloading_size"]),
+                                      number_of(download_state_["downloading_size"]));
   const Value base_total = notification_present_ext_["base_total_size"];
   const int64_t total =
       base_total.is_nil() ? number_of(download_state_["total_size"]) : number_of(base_total);
   return map({{"downloading_size", done},
               {"total_size", total},
-              {"progress", total > 0 ? whole_percent(done, total) : download_state_["percent"].integer_or(0)},
+              {"progress", total > 0 ? percent_of(done, total) : download_state_["percent"].integer_or(0)},
               {"speed", download_state_["speed"].or_else(0)},
               {"state", download_state_["state"]}});
 }

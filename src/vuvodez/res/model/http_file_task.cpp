@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "vuvodez/core/map_with_room.h"
 #include "vuvodez/core/outside_values.h"
@@ -1014,9 +1015,9 @@ void HttpFileTask::on_progress(Args values) {
 }
 
 double HttpFileTask::progress_interval() const {
-  const Value own = opts_["progress_notify_interval_millis"];
-  if (own.is_number()) return own.number_or(0);
-  return config("progress_notify_interval_millis").number_or(DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
+  return progress_interval_millis(opts_["progress_notify_interval_millis"],
+                                  config("progress_notify_interval_millis"),
+                                  DEFAULT_PROGRESS_NOTIFY_INTERVAL_MILLIS);
 }
 
 void HttpFileTask::on_headers(const Value& headers) {
@@ -1095,9 +1096,8 @@ void HttpFileTask::on_attempt_failed(const Value& code, const std::string& messa
     sync_live();
   }
   ++current_retry_times_;
-  const Value own = opts_["max_retry_times"];
-  const int64_t max = own.is_number() ? own.integer_or(kDefaultRetries)
-                                      : config("max_retry_times").integer_or(kDefaultRetries);
+  const int64_t max = own_or_configured_count(opts_["max_retry_times"], config("max_retry_times"), 0,
+                                              std::numeric_limits<int64_t>::max(), kDefaultRetries);
   if (current_retry_times_ > max) {
     log_warn("retry times reaches max times now send download failed event, code:", code, ", msg:", message);
     status_.err_code = number;

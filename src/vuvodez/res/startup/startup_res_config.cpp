@@ -1,6 +1,9 @@
 #include "vuvodez/res/startup/startup_res_config.h"
 
+#include <limits>
+
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/res/res_tables.h"
 #include "vuvodez/runtime/config.h"
@@ -40,9 +43,9 @@ void StartupResConfig::update_game_startup_params(const Value& res_table, const 
   res_table_ = record_or_empty(res_table);
   opts_ = record_or_empty(opts);
   force_ = opts_["force_check_update"].truthy();
-  const Value retries = opts_["max_retry_times"];
-  max_retry_times_ =
-      retries.is_nil() ? kDefaultRetryTimes : static_cast<int>(to_number(retries).integer_or(0));
+  // One that is no count an int holds is the default, rather than a wrapped or negative limit.
+  max_retry_times_ = static_cast<int>(
+      read_count_or(opts_["max_retry_times"], 0, std::numeric_limits<int>::max(), kDefaultRetryTimes));
 }
 
 Value StartupResConfig::get_current_product_code() { return use<Config>().get_config("product"); }

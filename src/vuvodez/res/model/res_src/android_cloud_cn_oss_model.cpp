@@ -10,6 +10,7 @@
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/res/model/res_src/cloud_retry.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr LazyKeyStoreOptions kPlainCleared{.auto_save = true, .is_json = false, .permanent = false};
 
-double stored_number(LazyKeyStore& store) { return to_number(store.get()).number_or(0); }
+double stored_number(LazyKeyStore& store) { return cloud_size(store.get()); }
 
 }  // namespace
 
@@ -85,7 +86,7 @@ void MivoAnCloudCNResSourceModel::prepare_res_list_for_download(std::string_view
       check_file_list_state_ = "check_finished";
       local_res_state_info_.set("downloading_size", size);
       res_file_list_ = file_list;
-      update_progress(size.number_or(0), res_update_info_["total_size"].number_or(0));
+      update_progress(cloud_size(size), cloud_size(res_update_info_["total_size"]));
       check_file_list_listeners_.answer({true, file_list, res_update_info_, local_res_state_info_});
     });
   });
@@ -110,9 +111,9 @@ Values MivoAnCloudCNResSourceModel::get_init_res_downloading_size(Sdk& sdk) {
 // Every read of the state learns the total from the configuration while it is unknown.
 void MivoAnCloudCNResSourceModel::refresh_total_size() {
   if (total_known_.unchanged(res_update_info_)) return;  // A total once found stays while the record does.
-  if (res_update_info_["total_size"].number_or(0) != 0) return total_known_.take(res_update_info_);
+  if (cloud_size(res_update_info_["total_size"]) != 0) return total_known_.take(res_update_info_);
   const Value size = sdk().use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-  res_update_info_.set("total_size", to_number(size).number_or(0));
+  res_update_info_.set("total_size", cloud_size(size));
 }
 
 const Value& MivoAnCloudCNResSourceModel::download_progress_info() {
@@ -142,7 +143,7 @@ void MivoAnCloudCNResSourceModel::start_download() {
       [this](const Value& speed) { on_speed(speed.number_or(0)); });
   sdk().use<AssetDownloadDefault>().register_download_progress_changed(
       [this](const Value& downloaded, const Value& total) {
-        update_progress(downloaded.number_or(0), total.number_or(0));
+        update_progress(cloud_size(downloaded), cloud_size(total));
       });
 }
 
@@ -150,7 +151,7 @@ void MivoAnCloudCNResSourceModel::attempt() {
   attempt_active_ = true;
   prepare_res_list_for_download(RES_NAMES::CLOUD_GAME_FULL_SRC, [this](Args answer) {
     if (!answer[0].truthy()) return on_attempt_failed(answer[1], answer[2].or_if_nil(""));
-    check_disk_and_download(answer[1], res_update_info_["total_size"].number_or(0),
+    check_disk_and_download(answer[1], cloud_size(res_update_info_["total_size"]),
                             local_res_state_info_["downloading_size"]);
   });
 }
@@ -165,7 +166,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
   if (file_list.empty()) return complete();
   get_disk_capcity(sdk(), [this, file_list, total, downloaded](const Value& free) {
     CloudStat& stat = sdk().use<CloudStat>();
-    const double needed = total - downloaded.number_or(0) + total * kDiskMargin;
+    const double needed = total - cloud_size(downloaded) + total * kDiskMargin;
     // A host that tells no figure is not held back; a full device (0 bytes free) is.
     const std::optional<double> space = to_number(free).number();
     if (space && !(needed < *space)) {
@@ -177,7 +178,7 @@ void MivoAnCloudCNResSourceModel::check_disk_and_download(const Value& file_list
     sdk().use<CloudUi>().set_state(CloudUi::State::BeginDownload);
     stat.stat_action("cloud_download_before_disk_check_succ");
     sdk().use<AssetDownloadDefault>().download_assets(
-        file_list, total, downloaded.number_or(0), [this] { complete(); },
+        file_list, total, cloud_size(downloaded), [this] { complete(); },
         [this](const Value& code, const Value& message) { on_attempt_failed(code, message); });
     if (storage_warned_) stat.stat_action("storage_not_enough_page_click_replay_return", {}, true);
     storage_warned_ = false;
@@ -215,7 +216,7 @@ void MivoAnCloudCNResSourceModel::complete() {
 }
 
 void MivoAnCloudCNResSourceModel::update_progress(double downloaded, double total) {
-  const double progress = total > 0 ? std::floor(downloaded / total * 100) : 0;
+  const int progress = percent_of(downloaded, total);
   current_down_progress_info_.update(
       map({{"progress", progress}, {"total_size", total}, {"downloading_size", downloaded}}));
   progress_changed();
@@ -229,8 +230,8 @@ void MivoAnCloudCNResSourceModel::progress_changed() {
   if (local_res_state_info_["downloading_size"] != progress["downloading_size"]) {
     local_res_state_info_.set("downloading_size", progress["downloading_size"]);
   }
-  const double downloaded = progress["downloading_size"].number_or(0);
-  const double total = progress["total_size"].number_or(0);
+  const double downloaded = cloud_size(progress["downloading_size"]);
+  const double total = cloud_size(progress["total_size"]);
   if (progress["state"] == RES_MODEL_DOWNLOAD_STATE::COMPLETE) {
     last_save_downloading_size_ = total;
     last_downloading_bytes_.set(total);

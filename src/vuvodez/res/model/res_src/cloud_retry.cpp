@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/runtime/constants.h"
 
@@ -16,5 +17,7 @@ bool failure_keeps_list(const Value& code) {
   }
   return (*number >= -1006 && *number <= -1001) || (*number >= 7000000 && *number < 8000000);
 }
+
+double cloud_size(const Value& size) { return static_cast<double>(read_size(size).value_or(0)); }
 
 }  // namespace vuvodez

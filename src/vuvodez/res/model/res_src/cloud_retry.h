@@ -1,4 +1,5 @@
-// What a failed download attempt of a cloud resource model does to the list it downloads.
+// What the cloud resource models share: what a failed download attempt does to the list it downloads, and how
+// sizes from the cloud server and the host are read.
 #pragma once
 
 #include "vuvodez/core/value.h"
@@ -9,5 +10,9 @@ namespace vuvodez {
 // and 7000000 up to 8000000) do, except a checksum or size mismatch, which says that the list may be stale.
 // Any other code, and one that is no number, has the list fetched or built again.
 bool failure_keeps_list(const Value& code);
+
+// A size in bytes that the cloud server, its configuration or the host gives: 0 for one that is no whole
+// number from 0 to 2^63 - 1, so that no infinity or negative size reaches a record or a percent.
+double cloud_size(const Value& size);
 
 }  // namespace vuvodez

@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/cloud_ui.h"
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/cloud_game/odr/odr_meters.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/res/model/res_keys.h"
@@ -104,14 +105,14 @@ void MivoOdrResModel::attempt() {
   prepare_res_list_for_download(RES_NAMES::CLOUD_GAME_FULL_SRC,
                                 [this](bool succ, const Value& tags_or_code, const Value& message) {
                                   if (!succ) return failed(tags_or_code, message.or_if_nil(""));
-                                  disk_check(res_file_list_, res_update_info_["total_size"].number_or(0),
+                                  disk_check(res_file_list_, cloud_size(res_update_info_["total_size"]),
                                              local_res_state_info_["downloading_size"]);
                                 });
 }
 
 void MivoOdrResModel::disk_check(const Value& tags, double total, const Value& downloaded_size) {
   const double downloaded = downloaded_size.is_nil() ? sdk().use<AssetDownloadOdr>().get_downloaded_size()
-                                                     : downloaded_size.number_or(0);
+                                                     : cloud_size(downloaded_size);
   if (table_or_empty(tags).empty()) return complete();
   Value free_space;
   MivoResModelBase::get_disk_capcity(sdk(),
@@ -168,7 +169,7 @@ void MivoOdrResModel::failed(const Value& code, const Value& message) {
 }
 
 void MivoOdrResModel::on_progress(double downloaded, double total) {
-  const double progress = total > 0 ? std::floor(downloaded / total * 100) : 0;
+  const int progress = percent_of(downloaded, total);
   current_down_progress_info_.set("progress", progress);
   current_down_progress_info_.set("total_size", total);
   current_down_progress_info_.set("downloading_size", downloaded);

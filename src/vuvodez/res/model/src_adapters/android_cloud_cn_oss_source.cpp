@@ -6,6 +6,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/res/model/res_src/cloud_retry.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -34,7 +35,7 @@ void AndroidCloudResSource::check_res_update(Callback cb, const Value&) {
     }
     res_update_info_.set("check_update_result", true);
     const Value size = use<CloudAdapter>().get_config_game_res_info()["size_bytes"];
-    res_update_info_.set("total_size", to_number(size).number_or(0));
+    res_update_info_.set("total_size", cloud_size(size));
     cb(true, res_update_info_);
   });
 }

@@ -1,6 +1,7 @@
 #include "vuvodez/res/model/src_adapters/ios_cloud_odr_source.h"
 
 #include "vuvodez/cloud_game/cloud_config.h"
+#include "vuvodez/res/model/res_src/cloud_retry.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 
@@ -32,7 +33,7 @@ void IosCloudOdrSource::check_res_update(Callback cb) {
         continue;
       }
       tags.push(item[ODR_TAG_CONFIG_KEYS::NAME]);
-      total += item[ODR_TAG_CONFIG_KEYS::SIZE].number_or(0);
+      total += cloud_size(item[ODR_TAG_CONFIG_KEYS::SIZE]);
     }
   }
   res_tag_list_ = tags;
