@@ -56,19 +56,19 @@ TEST_F(HeartbeatTest, EnteringTheGameStartsOneLoopThatFollowsThePeriod) {
   wait(1s);
   EXPECT_EQ(beats(), 2u);
 
-  const Value worst[] = {0, -5, "abc", "1e999", "-1", map({{"s", 1}}), INT64_MAX, 1e300};
+  const Value worst[] = {0, -5, "abc", "1e999", "-1", map({{"s", 1}}), INT64_MAX, 1e300, false};
   for (const Value& period : worst) {
     play_time().check_period = period;
     wait(300s);
   }
-  EXPECT_EQ(beats(), 10u) << "a period that is not a duration above 0 keeps the last one";
+  EXPECT_EQ(beats(), 11u) << "a period that is not a duration above 0 keeps the last one";
   play_time().check_period = {};
   wait(300s);
-  EXPECT_EQ(beats(), 11u);
+  EXPECT_EQ(beats(), 12u);
   wait(119s);
-  EXPECT_EQ(beats(), 11u);
+  EXPECT_EQ(beats(), 12u);
   wait(1s);
-  EXPECT_EQ(beats(), 12u) << "a reply without a period brings back the default";
+  EXPECT_EQ(beats(), 13u) << "a reply without a period brings back the default";
 }
 
 TEST_F(HeartbeatTest, AFailedCheckWaitsAPeriodAndAnExpiredTokenEndsTheLoop) {

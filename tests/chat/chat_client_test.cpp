@@ -542,12 +542,17 @@ TEST_F(RealtimeMsgTest, AnAnnouncementWithoutAnIdStillLetsTheRestOfThePushThroug
   use<ChatCallbackManager>().register_callback("chat",
                                                map({{"on_handlers_error", handlers_error.callback()}}));
   realtime.add_callback("notice", listener);
+  const Spy untyped;
+  for (const Value& type : {Value(), Value(map())}) realtime.add_callback(type, untyped);
+  const Value typed_nil = announcement(44);
+  typed_nil["content"]["data"].set("_type", "nil");
   const Value nameless = announcement(0);
   nameless.set("msg_id", Value());
   chat_server().push(Game::kPlayerId, "chat",
-                     map({{"cmd", "info_msg"}, {"msgs", list({nameless, announcement(43)})}}));
+                     map({{"cmd", "info_msg"}, {"msgs", list({nameless, announcement(43), typed_nil})}}));
   frames();
   EXPECT_EQ(listener.count(), 2u);
+  EXPECT_EQ(untyped.count(), 0u) << "a listener without a type hears nothing";
   EXPECT_EQ(handlers_error.count(), 0u);
   const Spy marked;
   realtime.set_received(Value(), marked);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -73,6 +75,33 @@ TEST_F(ChatConnectionTest, AChatTokenMakesAV2LoginAndANewConnectionStartsPlainAg
   EXPECT_NE(again["plain_prefix"], "");
   EXPECT_EQ(again["header"]["content_encoding"], Value());
 }
+
+// A chat token's expiry as the server may send it: only a whole time beyond now keeps the token, and the
+// ends of 64 bits neither overflow nor pass.
+template <Os kOs>
+class ChatTokenExpiryOn : public ChatTestOn<kOs> {
+ protected:
+  void check() {
+    ChatTokenUtil& tokens = this->template use<ChatTokenUtil>();
+    const Value stale[] = {INT64_MIN, -1, 0, "1e999", HUGE_VAL, Value(), map({{"a", 1}})};
+    for (const Value& expiry : stale) {
+      SCOPED_TRACE(show(expiry));
+      tokens.update_token_data(
+          map({{"chat_token", "t"}, {"chat_token_info", map({{"expire_time", expiry}})}}));
+      EXPECT_FALSE(tokens.is_chat_token_valid());
+    }
+    tokens.update_token_data(
+        map({{"chat_token", "t"}, {"chat_token_info", map({{"expire_time", INT64_MAX}})}}));
+    EXPECT_TRUE(tokens.is_chat_token_valid());
+  }
+};
+using ChatTokenExpiryOnAndroid = ChatTokenExpiryOn<Os::kAndroid>;
+using ChatTokenExpiryOnIos = ChatTokenExpiryOn<Os::kIos>;
+using ChatTokenExpiryOnWindows = ChatTokenExpiryOn<Os::kWindows>;
+
+TEST_F(ChatTokenExpiryOnAndroid, OnlyAWholeTimeAheadKeepsTheToken) { check(); }
+TEST_F(ChatTokenExpiryOnIos, OnlyAWholeTimeAheadKeepsTheToken) { check(); }
+TEST_F(ChatTokenExpiryOnWindows, OnlyAWholeTimeAheadKeepsTheToken) { check(); }
 
 TEST_F(ChatConnectionTest, ARefusedPortMovesTheNextConnectionOnAndThePortIsRemembered) {
   HeardEvents heard;

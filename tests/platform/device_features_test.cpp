@@ -1,5 +1,7 @@
 #include "vuvodez/platform/device_features.h"
 
+#include <cmath>
+
 #include "sandbox/host/dialog_service.h"
 #include "sandbox/host/feature_service.h"
 #include "tests/support/fixture.h"
@@ -120,12 +122,14 @@ TEST_P(FeaturesTest, OneListenerHearsShakes) {
   const Spy replaced, listener;
   EXPECT_TRUE(sensor.is_shake_support());
   sensor.set_threshold(500);
-  for (const Value& ignored : {Value(0), Value(), Value("fast")})
+  for (const Value& ignored :
+       {Value(0), Value(), Value("fast"), Value(HUGE_VAL), Value(-HUGE_VAL), Value(NAN)})
     call("vuvodez", "Sensor.set_threshold", {ignored});
   sensor.register_shake(replaced);
   sensor.register_shake(listener);
-  const Value threshold =
-      host().calls(on_android() ? "ACT_SENSOR_SHAKE_REGISTER" : "register_shake").back()[0];
+  const auto registered = host().calls(on_android() ? "ACT_SENSOR_SHAKE_REGISTER" : "register_shake");
+  ASSERT_EQ(registered.size(), 2u);
+  const Value threshold = registered.back()[0];
   EXPECT_EQ(on_android() ? threshold["value"] : threshold, 500);
 
   host().post("SHAKE_EVENT", {0, "rubbish", ""});

@@ -1,5 +1,7 @@
 #include "vuvodez/platform/sysinfo.h"
 
+#include <cmath>
+
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/key_store_service.h"
 #include "sandbox/host/sample_package.h"
@@ -272,7 +274,8 @@ TEST_F(IosSysinfoTest, WorksOutTheCutout) {
   }
 
   sysinfo().update_screen_scale_ratio(0.3);
-  sysinfo().update_screen_scale_ratio(1.5);
+  for (const double ignored : {1.5, -HUGE_VAL, static_cast<double>(NAN)})
+    sysinfo().update_screen_scale_ratio(ignored);
   const Value scaled = answer_of("cutout_async")[0];
   EXPECT_EQ(scaled["cutout_rects"].at(0)["width"], 248);
   EXPECT_TRUE(includes(scaled["safe_inset"], R"({"top":26,"bottom":20})"));

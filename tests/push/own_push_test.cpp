@@ -224,6 +224,26 @@ TEST_P(OwnPushTest, AnOpenedNotificationReachesTheGameAndTheStatistics) {
   EXPECT_TRUE(includes(analytics.actions("push").at(1), R"({"type":"open_notification","title":"Raid"})"));
 }
 
+// The host's launch time goes into the open's statistics; one that is no finite number counts as none.
+TEST_P(OwnPushTest, ALaunchTimeThatIsNoNumberStillCountsTheOpen) {
+  Analytics analytics(*this);
+  const Value answer("1e999");
+  if (os() == Os::kAndroid) {
+    host().sync_command("SYSINFO_LAUNCH_TIME", [answer](const Command&) { return answer; });
+  } else {
+    host().sync_function("sysinfo_launch_time", [answer] { return answer; });
+  }
+  start();
+  channel("PUSH").report_event("EVT_ON_SERVER_NOTIFICATION_OPEN", map({{"title", "Raid"}}));
+  settle();
+  std::vector<Value> opens;
+  for (const Value& action : analytics.actions("push")) {
+    if (action["type"] == "open_notification") opens.push_back(action);
+  }
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0]["result"], 0) << show(opens[0]);
+}
+
 TEST_P(OwnPushTest, ACommunityNotificationOpensItsPageOnlyForARoleInPlay) {
   backend().service<ConfigCenterService>().publish(
       "vuvodez_biz",

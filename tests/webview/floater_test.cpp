@@ -1,5 +1,7 @@
 #include "vuvodez/webview/floater.h"
 
+#include <cmath>
+
 #include "sandbox/host/device_service.h"
 #include "sandbox/host/floater_service.h"
 #include "tests/support/fixture.h"
@@ -56,6 +58,31 @@ TEST_P(FloaterTest, PlacesAWindowByItsCentre) {
   use<Floater>().create("u", parse(R"({"width":200,"height":100})"),
                         parse(R"({"use_center_per":true,"center_x_per":25})"));
   EXPECT_TRUE(includes(window().frame, R"({"x":220,"y":310})")) << show(use<Sysinfo>().screen());
+}
+
+// A game's or a host's number that would put what no record can carry into the window's frame (an
+// infinity, NaN, a percent whose place overflows) takes its default; an event code beyond 64 bits finds no
+// callback.
+TEST_P(FloaterTest, NumbersThatNoRecordCanCarryNeverReachTheHost) {
+  DeviceProfile& device = host().service<DeviceService>().profile();
+  device.width = 1280;
+  device.height = 720;
+  const Value frame = map({{"width", 200}, {"height", 100}, {"x", HUGE_VAL}, {"y", NAN}});
+  use<Floater>().create("u", frame,
+                        map({{"use_center_per", true}, {"center_x_per", 1e308}, {"center_y_per", -1e308}}));
+  EXPECT_TRUE(includes(window().frame, R"({"x":540,"y":310})")) << show(window().frame);
+  use<Floater>().create("u", frame, map({{"callbacks", map({{"201", Callback([] {})}})}}));
+  EXPECT_TRUE(includes(window().frame, R"({"x":0,"y":0})")) << show(window().frame);
+
+  const size_t requests = service().requests().size();
+  use<Floater>().set_frame(HUGE_VAL, 0, 10, 10);
+  use<Floater>().reposition(0, NAN);
+  use<Floater>().resize(10, -HUGE_VAL);
+  settle();
+  EXPECT_EQ(service().requests().size(), requests);
+  for (const Value& code : {Value(HUGE_VAL), Value(-1e300), Value(NAN), Value()})
+    host().post("MIVO_FLOATER_EVENT", {code, "{}", ""});
+  settle();
 }
 
 TEST_P(FloaterTest, AStreamIsMutedUntilItsFirstShowAndShrinksWhileHidden) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/libs/base_api.h"
 #include "vuvodez/platform/timer.h"
@@ -42,7 +43,7 @@ int64_t ChatTokenUtil::get_chat_token_expire_time() const {
 }
 
 bool ChatTokenUtil::is_chat_token_valid() const {
-  return get_chat_token_expire_time() - 1 > use<ServerTime>().time();
+  return saturating_sub(get_chat_token_expire_time(), 1) > use<ServerTime>().time();
 }
 
 void ChatTokenUtil::describe(Exports& exports) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <string>
 
 #include "vuvodez/chat/callback_manager.h"
 #include "vuvodez/chat/chat_base.h"
@@ -9,6 +11,7 @@
 #include "vuvodez/chat/chat_server.h"
 #include "vuvodez/chat/role_chat.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
 #include "vuvodez/log/api_log.h"
@@ -37,14 +40,19 @@ void RealtimeMsg::uninit() {
 
 void RealtimeMsg::add_callback(const Value& msg_type, Callback cb) {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "add_callback", "low");
-  auto& listeners = msg_callbacks_[to_text(msg_type)];
+  // Only a text or a number names a type: a nil one would otherwise hear every push typed "nil".
+  const std::optional<std::string> type = read_key(msg_type);
+  if (!type) return;
+  auto& listeners = msg_callbacks_[*type];
   if (std::find(listeners.begin(), listeners.end(), cb) == listeners.end())
     listeners.push_back(std::move(cb));
 }
 
 void RealtimeMsg::remove_callback(const Value& msg_type, const Callback& cb) {
   use<ApiLog>().call_api(use<ChatLogUtil>().header(), kTag, "remove_callback", "low");
-  auto& listeners = msg_callbacks_[to_text(msg_type)];
+  const std::optional<std::string> type = read_key(msg_type);
+  if (!type) return;
+  auto& listeners = msg_callbacks_[*type];
   if (const auto found = std::find(listeners.begin(), listeners.end(), cb); found != listeners.end()) {
     listeners.erase(found);
   }
@@ -83,8 +91,10 @@ Value RealtimeMsg::convert(const Value& message) {
 void RealtimeMsg::on_system_msgs(const Value& messages) {
   for (const Value& message : messages.items()) {
     const Value record = convert(message);
-    if (!record.is_table() || record["msg_type"].is_nil()) continue;
-    const auto found = msg_callbacks_.find(to_text(record["msg_type"]));
+    if (!record.is_table()) continue;
+    const std::optional<std::string> type = read_key(record["msg_type"]);
+    if (!type) continue;
+    const auto found = msg_callbacks_.find(*type);
     if (found == msg_callbacks_.end()) continue;
     const std::vector<Callback> listeners = found->second;  // A listener may remove itself.
     for (const Callback& listener : listeners) {

@@ -1,5 +1,6 @@
 #include "vuvodez/platform/sensor.h"
 
+#include <cmath>
 #include <utility>
 
 #include "vuvodez/core/exports.h"
@@ -23,7 +24,8 @@ void Sensor::load() {
 }
 
 void Sensor::set_threshold(double milliseconds) {
-  if (!(milliseconds > 0)) return;
+  // An infinite threshold could never reach the host: the next registration would be refused with it.
+  if (!(milliseconds > 0) || !std::isfinite(milliseconds)) return;
   threshold_ = milliseconds;
   send_threshold("ACT_SENSOR_SET_THRESHOLD", "set_threshold");
 }

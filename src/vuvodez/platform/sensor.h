@@ -17,7 +17,7 @@ class Sensor final : public Module {
   explicit Sensor(Sdk& sdk);
   void load() override;
 
-  // The milliseconds of stillness that end a shake. Anything but a positive number is ignored.
+  // The milliseconds of stillness that end a shake. Anything but a finite positive number is ignored.
   void set_threshold(double milliseconds);
   double threshold() const { return threshold_; }
   // The one listener gets one of the events above; a later listener replaces it.

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -26,8 +29,17 @@ constexpr double kCenterPercent = 50;
 
 double round_half_up(double value) { return std::floor(value + 0.5); }
 
+// Only a finite number reaches the host: a record with an infinity is one that JSON cannot carry.
+bool is_place(Floater::Pixels x, Floater::Pixels y) {
+  return x && y && std::isfinite(*x) && std::isfinite(*y);
+}
+
 bool is_size(Floater::Pixels width, Floater::Pixels height) {
-  return width && height && *width >= 0 && *height >= 0;
+  return is_place(width, height) && *width >= 0 && *height >= 0;
+}
+
+double finite_or(const Value& value, double fallback) {
+  return value.is_number() ? read_finite(value).value_or(fallback) : fallback;
 }
 
 Value request_for(int action, const Value& params) {
@@ -88,7 +100,7 @@ void Floater::create(Text url, const Value& frame, const Value& given_params) {
   const Value params = table_or_empty(given_params);
   adjust_size_ = params["adjust_size"].truthy();
   const Value window_type = params["window_type"].or_else("DEFAULT");
-  const Size size{to_points(frame["width"].number_or(0)), to_points(frame["height"].number_or(0))};
+  const Size size{to_points(finite_or(frame["width"], 0)), to_points(finite_or(frame["height"], 0))};
   const Value position = position_for(frame, size, params);
   if (!params["options"].truthy()) params.set("options", default_options(params["create_type"]));
 
@@ -125,7 +137,7 @@ Value Floater::get_frame() {
 }
 
 void Floater::set_frame(Pixels x, Pixels y, Pixels width, Pixels height) {
-  if (!x || !y || !is_size(width, height)) return;
+  if (!is_place(x, y) || !is_size(width, height)) return;
   async_call(Action::SET_FRAME, map({{"x", to_points(*x)},
                                      {"y", to_points(*y)},
                                      {"width", to_points(*width)},
@@ -138,7 +150,7 @@ void Floater::resize(Pixels width, Pixels height) {
 }
 
 void Floater::reposition(Pixels x, Pixels y) {
-  if (!x || !y) return;
+  if (!is_place(x, y)) return;
   async_call(Action::POSITION, map({{"x", to_points(*x)}, {"y", to_points(*y)}}));
 }
 
@@ -159,8 +171,12 @@ Value Floater::sync_call(int action, const Value& params) {
 
 // A host may send a code as a decimal, and a table from outside may key it as text.
 Callback Floater::callback_for(const Value& callbacks, const Value& code) {
-  const Value key = code.is_number() ? Value(static_cast<int64_t>(round_half_up(code.number_or(0)))) : code;
-  return callbacks.get(key).or_if_nil(callbacks[to_text(key)]).callback();
+  constexpr int64_t kLeast = std::numeric_limits<int64_t>::min(), kMost = std::numeric_limits<int64_t>::max();
+  const std::optional<int64_t> whole =
+      code.is_number() ? read_count(Value(round_half_up(code.number_or(0))), kLeast, kMost) : std::nullopt;
+  const Value key = whole ? Value(*whole) : code;
+  const std::optional<std::string> text = read_key(key);
+  return callbacks.get(key).or_if_nil(text ? callbacks[*text] : Value()).callback();
 }
 
 // Nothing when values pass unconverted.
@@ -195,15 +211,19 @@ Value Floater::position_for(const Value& frame, Size size, const Value& params) 
   if (params["use_center_per"].truthy()) {
     const Size screen = screen_extents();
     use<Log>().debug(kTag, "screen width: ", screen.width, ", height: ", screen.height);
+    // A percent so large that the place is no finite number centres the window as none does.
     const auto centered = [&](double extent, std::string_view percent, double length) {
-      return std::floor(extent * params[percent].number_or(kCenterPercent) / 100 - length / 2);
+      const auto place = [&](double per) { return std::floor(extent * per / 100 - length / 2); };
+      const double given = place(finite_or(params[percent], kCenterPercent));
+      return std::isfinite(given) ? given : place(kCenterPercent);
     };
-    if (screen.width > 0 && screen.height > 0) {
+    if (screen.width > 0 && screen.height > 0 && std::isfinite(screen.width) &&
+        std::isfinite(screen.height)) {
       return map({{"x", centered(screen.width, "center_x_per", size.width)},
                   {"y", centered(screen.height, "center_y_per", size.height)}});
     }
   }
-  return map({{"x", to_points(frame["x"].number_or(0))}, {"y", to_points(frame["y"].number_or(0))}});
+  return map({{"x", to_points(finite_or(frame["x"], 0))}, {"y", to_points(finite_or(frame["y"], 0))}});
 }
 
 void Floater::describe(Exports& exports) {

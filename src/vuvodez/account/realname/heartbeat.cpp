@@ -77,7 +77,7 @@ Value PlayTimeHeartbeat::check_request() const {
 // What a reply says of the token holds only for the account that asked.
 void PlayTimeHeartbeat::on_checked(const Value& data, bool is_same_account) {
   if (!data.truthy()) return;
-  if (!data["checkPeriod"].truthy()) {
+  if (data["checkPeriod"].is_nil()) {
     period_ = kDefaultPeriod;
   } else if (const Seconds period = read_duration(data["checkPeriod"], 0s); period > 0s) {
     period_ = period;

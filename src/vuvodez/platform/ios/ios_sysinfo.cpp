@@ -1,4 +1,5 @@
 // One host function a getter. What never changes and is read often is held once it is known.
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -80,7 +81,8 @@ class IosSysinfo final : public MobileSysinfo {
   Value screen_height() override { return screen()["height"]; }
   Value cutout() override;
   void update_screen_scale_ratio(double ratio) override {
-    if (ratio < 1) scale_ratio_ = ratio;
+    // Cloud play sends it; an infinity would scale the cut-out into numbers that no record can carry.
+    if (ratio < 1 && std::isfinite(ratio)) scale_ratio_ = ratio;
   }
   void get_screen_refresh_rate(Callback cb) override;
 

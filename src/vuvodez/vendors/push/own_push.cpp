@@ -6,6 +6,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host_names.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/gateway/config_center.h"
 #include "vuvodez/gateway/profile.h"
@@ -116,8 +117,9 @@ void OwnPush::on_event(std::string_view event, const Value& body) {
 void OwnPush::on_opened(const Value& notification) {
   push_event::publish_opened(sdk(), notification);
   open_community(json::decode_if_text(notification["ext"]["platform_payload"]));
-  // A launch close to the event's own time tells that the tap started the app.
-  const Seconds launch_time = to_number(use<Sysinfo>().launch_time()).number_or(0) * 1ms;
+  // A launch close to the event's own time tells that the tap started the app. One that is no finite number
+  // counts as none: the statistics could not carry it.
+  const Seconds launch_time = read_finite(use<Sysinfo>().launch_time()).value_or(0) * 1ms;
   use<Stat>().stat_action("push", "open_notification", launch_time.count(),
                           shallow_copy(table_or_empty(notification)));
 }
