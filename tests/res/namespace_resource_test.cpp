@@ -177,6 +177,25 @@ TEST_P(NamespaceResourceTest, ANewerVersionDownloadsMovesToTheSavePathAndIsThenI
       << show(state);
 }
 
+// The version in use is read as its text: a number as the number's text, and a table as no version at all,
+// never as the digits of its address, which would outrank every version published.
+TEST_P(NamespaceResourceTest, AVersionInUseThatIsANumberOrATableIsReadAsItsText) {
+  versions.publish_origin("2", v11);
+  const struct {
+    Value in_use;
+    bool has_new_update;
+  } cases[] = {{1, true}, {2, false}, {2.5, false}, {map({{"v", 1}}), true}, {list({"3"}), true}};
+  for (const auto& [in_use, has_new_update] : cases) {
+    Spy answered;
+    res().check_namespace_res_update(kNamespace, kKey, map({{"using_res_info", map({{"version", in_use}})}}),
+                                     options(), answered);
+    settle();
+    const Values checked = answered.only();
+    ASSERT_EQ(checked.size(), 4u) << show(checked);
+    EXPECT_EQ(checked[2], has_new_update) << show(in_use);
+  }
+}
+
 TEST_P(NamespaceResourceTest, AnIndexThatIsNotAListFailsAndWritesNothingOutsideTheVersion) {
   versions.publish_raw_index("2", "<html>error</html>");
   check("1");

@@ -21,6 +21,7 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/storage_guard.h"
+#include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
 
@@ -126,7 +127,7 @@ void Resources::release_bundle(const std::string& res_key, Callback cb) {
     res_bundle_release_list_.erase(res_key);
     waiters.answer(result);
   };
-  const std::string version = to_text(config["version"].or_else(""));
+  const std::string version = version_text(config["version"].or_else(""));
   const std::string zip = dir_of(res_key) + "/" + version + ".zip";
   FileSystem& files = use<FileSystem>();
   files.release_bundle_res(zip, zip, [this, res_key, config, version, zip, finish](const Value& copied) {
@@ -198,7 +199,7 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
                 save_config();
                 // Two updates of one version: the second must not remove what it has just unpacked.
                 const Value old_version = previous["version"];
-                if (!old_version.is_nil() && to_text(old_version) != version)
+                if (!old_version.is_nil() && version_text(old_version) != version)
                   _remove_previous_version_resource(res_key, old_version);
                 remove_unnamed_versions(res_key);
                 legacy_stat("res_update_unzip", res_key, true);
@@ -233,8 +234,8 @@ void Resources::update(const std::string& res_key, Callback cb) {
     // A successful release answers and ends the pending entry; the download goes on without it.
     if (available) notify({true, config});
     if (replaced) return;
-    if (!available || compare_versions(to_text(started.remote["version"].or_else("")),
-                                       to_text(config["version"].or_else(""))) > 0) {
+    if (!available || compare_versions(version_text(started.remote["version"].or_else("")),
+                                       version_text(config["version"].or_else(""))) > 0) {
       download_and_unpack(res_key, started, notify);
     }
   });
@@ -262,7 +263,7 @@ void Resources::res_config_update(const Value& key, const Value& name_space, con
   const Value config_info =
       map({{"key", remote["key"]}, {"version", remote["version"]}, {"path", remote["path"]}});
   const Value local = get_local_available_res_version(res_key);
-  if (!local.is_nil() && compare_versions(to_text(local), to_text(remote["version"])) >= 0) {
+  if (!local.is_nil() && compare_versions(version_text(local), version_text(remote["version"])) >= 0) {
     config_info.set("res_updated", res_state_changed_list_[res_key].is_true());
     return cb(true, config_info), void();
   }
@@ -455,7 +456,7 @@ void Resources::_check_cache_res_state() {
   for (const auto& [key, record] : res_collection_.entries()) {
     const Value bundled = get_bundle_res_info(key);
     if (!bundled["version"].is_nil() &&
-        compare_versions(to_text(record["version"]), to_text(bundled["version"])) < 0) {
+        compare_versions(version_text(record["version"]), version_text(bundled["version"])) < 0) {
       outdated.push_back(to_text(key));
     }
   }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "vuvodez/core/text.h"
+
 namespace vuvodez {
 namespace {
 
@@ -34,6 +36,11 @@ int version_compare(std::string_view first, std::string_view second) {
     if (left != right) return three_way(left, right);
   }
   return 0;
+}
+
+std::string version_text(const Value& version) {
+  if (version.is_text() || version.is_number() || version.is_bool()) return to_text(version);
+  return {};
 }
 
 }  // namespace vuvodez

@@ -357,15 +357,15 @@ void LocalResStore::keep_in_use(std::string_view name_space, std::string_view re
   StorageGuard& guard = use<StorageGuard>();
   const std::string owner = guard_owner(name_space, res_key, "in use");
   guard.release_all(owner);
-  const auto text_of = [](const Value& version) { return version.is_nil() ? "" : to_text(version); };
-  const std::string in_use = text_of(using_info["version"]);
+  const std::string in_use = version_text(using_info["version"]);
   if (downloading_info["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE &&
       downloading_info["res_location"].has_text() &&
-      version_compare(text_of(downloading_info["version"]), in_use) == 0) {
+      version_compare(version_text(downloading_info["version"]), in_use) == 0) {
     return guard.keep(owner, downloading_info["res_location"].text());
   }
   // The record of another version's download no longer says where the one in use was moved to.
-  if (in_use.empty()) return;
+  // A version that reads as none but is there (a table) leaves the record in doubt: its paths stay kept.
+  if (in_use.empty() && !using_info["version"].is_table()) return;
   for (const std::string& path : save_paths(name_space, res_key).value_or(std::vector<std::string>()))
     guard.keep(owner, path);
 }

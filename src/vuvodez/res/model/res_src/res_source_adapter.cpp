@@ -687,8 +687,8 @@ void MivoResSource::_process_pending_download_file_list(const Value& index_file_
   } else {
     total_size = read_size(update_info["total_size"]).value_or(0);
   }
-  if (version_compare(to_text(last_downloading_info["version"].or_else("")),
-                      to_text(update_info["version"].or_else(""))) != 0) {
+  if (version_compare(version_text(last_downloading_info["version"].or_else("")),
+                      version_text(update_info["version"].or_else(""))) != 0) {
     return new_version(index_file_list, update_info, last_downloading_info, total_size, cb);
   }
   same_version(index_file_list, bak_old_file_list, update_info, total_size, cb);
@@ -776,7 +776,7 @@ void MivoResSource::new_version(const Value& list, const Value& update_info, con
 void MivoResSource::give_up_unfinished(const Value& last, const Value& update_version) {
   const Value version = last["version"];
   if (version.is_nil() || last["state"] == PUBLIC_DOWNLOAD_STATE::COMPLETE) return;
-  if (version_compare(to_text(version), to_text(update_version.or_else(""))) == 0) return;
+  if (version_compare(version_text(version), version_text(update_version.or_else(""))) == 0) return;
   static_remove_downloading_version(sdk_, namespace_, res_key_, version, opts_);
 }
 

@@ -32,7 +32,7 @@ namespace CODES = RESOURCE_UPDATE_ERROR_CODES;
 
 std::string text_of(const Value& value) { return value.is_nil() ? "" : to_text(value); }
 
-int compare(const Value& a, const Value& b) { return version_compare(text_of(a), text_of(b)); }
+int compare(const Value& a, const Value& b) { return version_compare(version_text(a), version_text(b)); }
 
 // A size or count that a list, the download engine or a stored record gives; 0 when it is none.
 int64_t number_of(const Value& value) { return read_size(value).value_or(0); }
@@ -166,11 +166,11 @@ void MivoResSourceModel::_on_update_using_res_info(const Value& record) {
   using_res_state_info_ = deep_copy(record);
   keep_in_use();
   const Value used = using_res_state_info_["version"];
-  if (!previous.is_nil() && text_of(previous) != "" && compare(previous, used) < 0) remove_res(previous);
+  if (!version_text(previous).empty() && compare(previous, used) < 0) remove_res(previous);
   const Value downloaded = local_res_downloading_info_["version"];
   const Value state = local_res_downloading_info_["state"];
   const int c = compare(used, downloaded);
-  const bool removable = !text_of(downloaded).empty();
+  const bool removable = !version_text(downloaded).empty();
   const auto remove_downloaded = [this, downloaded, removable] {
     // Without a downloaded version there is nothing to remove: the record is only reset.
     if (removable) return remove_res(downloaded);
@@ -377,7 +377,8 @@ void MivoResSourceModel::start_download() {
     return;
   }
   if (local_res_downloading_info_["state"] == STATE::DOWNLOADING) {
-    if (text_of(res_update_info_["version"]) == text_of(local_res_downloading_info_["version"])) return;
+    if (version_text(res_update_info_["version"]) == version_text(local_res_downloading_info_["version"]))
+      return;
     const std::weak_ptr<MivoResSourceModel> weak = weak_from_this();
     return pause_download([weak](Args) {
       if (const std::shared_ptr<MivoResSourceModel> model = weak.lock()) model->_do_start_download();
@@ -777,7 +778,7 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
   const Value opts = options.is_map() ? options : map();
   const Value version = res_update_info_["version"];
   const std::string base = use_store().static_get_res_storage_rela_path(namespace_, res_key_) +
-                           text_of(version) + "/" + std::string(BZ_ORIGIN_TEMP_FILES_DIR);
+                           version_text(version) + "/" + std::string(BZ_ORIGIN_TEMP_FILES_DIR);
   const Value storage_type = opts["storage_type"].or_else(STORAGE_TYPE::INTERNAL_APP_PRIVATE);
   const std::optional<std::string> root = static_get_storage_path_by_type(sdk(), text_of(storage_type));
   const std::string absolute = root ? Path::trim_end_separator(*root) + "/" + base : base;
@@ -793,7 +794,7 @@ void MivoResSourceModel::download_res_files(const Value& file_path_list, const V
   };
   if (!file_path_list.is_table() || file_path_list.empty())
     return failed(CODES::RES_FILE_LIST_EMPTY, "file list empty");
-  if (text_of(version).empty()) return failed(CODES::RES_VERSION_NOT_EXISTS, "version not exists");
+  if (version_text(version).empty()) return failed(CODES::RES_VERSION_NOT_EXISTS, "version not exists");
   if (!LocalResStore::is_valid_value_name(version))
     return failed(CODES::RES_VERSION_NOT_EXISTS, "version not exists");
   const Value body = res_update_info_["update_body"];
