@@ -19,6 +19,7 @@
 #include "vuvodez/runtime/server_time.h"
 #include "vuvodez/runtime/storage_guard.h"
 #include "vuvodez/runtime/string_utils.h"
+#include "vuvodez/runtime/version_compare.h"
 
 namespace vuvodez {
 
@@ -48,7 +49,8 @@ std::optional<std::string> PageCache::page_code(const Value& url) {
 }
 
 std::string PageCache::version_text(const Value& version) {
-  return version.is_text() || version.is_number() ? to_text(version) : std::string();
+  // Page lists have never read a flag as a version.
+  return version.is_bool() ? std::string() : vuvodez::version_text(version);
 }
 
 int PageCache::compare_versions_of(const Value& a, const Value& b) {
