@@ -172,7 +172,7 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
     notify({false, CODES::RES_KEY_INVALID, kForeignRecord, config_info});
     return legacy_stat("res_update", res_key, false);
   }
-  const std::pair<std::string, std::string> unpacking{res_key, to_text(remote["version"])};
+  const std::pair<std::string, std::string> unpacking{res_key, version_text(remote["version"])};
   unpacking_.insert(unpacking);
   use<ResDownload>().download(
       request, [this, res_key, remote, config_info, zip, notify, unpacking](bool ok, Args rest) {
@@ -182,7 +182,7 @@ void Resources::download_and_unpack(const std::string& res_key, const PendingUpd
           return legacy_stat("res_update", res_key, false);
         }
         legacy_stat("res_update_unzip", res_key);
-        const std::string version = to_text(remote["version"]);
+        const std::string version = version_text(remote["version"]);
         use<FileSystem>().unzip(
             zip, dir_of(res_key) + "/" + version,
             [this, res_key, config_info, zip, version, notify, unpacking](const Value& unzipped) {
@@ -346,7 +346,8 @@ void Resources::get_res(const Value& name_space, const Value& res_key, Callback 
         record.set("path", path);
       }
       const std::string joined = path.starts_with('/') ? path : "/" + path;
-      record.set("local_url", cache_root() + "/" + dir_of(key) + "/" + to_text(record["version"]) + joined);
+      record.set("local_url",
+                 cache_root() + "/" + dir_of(key) + "/" + version_text(record["version"]) + joined);
       legacy_stat("res_get", key, true);
       return cb(true, record), void();
     }
@@ -426,7 +427,9 @@ void Resources::unpacked(const std::pair<std::string, std::string>& download) {
 
 // The record in use, a download yet to be unpacked and a release that runs name their folders.
 bool Resources::names_version(const std::string& res_key, std::string_view version) {
-  const auto names = [version](const Value& named) { return !named.is_nil() && to_text(named) == version; };
+  const auto names = [version](const Value& named) {
+    return !named.is_nil() && version_text(named) == version;
+  };
   if (names(res_collection_[res_key]["version"])) return true;
   if (unpacking_.contains({res_key, std::string(version)})) return true;
   return res_bundle_release_list_.contains(res_key) && names(bundle_res_infos_[res_key]["version"]);
@@ -438,14 +441,14 @@ Value Resources::get_res_location(const Value& res_key) {
   const Value record = res_key.has_text() ? res_collection_[res_key.text()] : Value();
   if (!record.is_map()) return {};
   const std::string relative =
-      dir_of(res_key.text()) + "/" + to_text(record["version"]) + fix_url_path(record["path"]);
+      dir_of(res_key.text()) + "/" + version_text(record["version"]) + fix_url_path(record["path"]);
   return on_ios() ? relative : cache_root() + "/" + relative;  // The iOS container may move between runs.
 }
 
 Value Resources::get_all_res_locations() {
   const Value locations = map();
   for (const auto& [key, record] : res_collection_.entries()) {
-    locations.put(key, cache_root() + "/" + dir_of(to_text(key)) + "/" + to_text(record["version"]) +
+    locations.put(key, cache_root() + "/" + dir_of(to_text(key)) + "/" + version_text(record["version"]) +
                            fix_url_path(record["path"]));
   }
   return locations;
@@ -500,10 +503,10 @@ Value Resources::_remove_previous_version_resource(const Value& res_key, const V
     return {};
   }
   if (to_text(res_key) == CodePackageUpdate::RES_KEY ||
-      holds_namespace_records(to_text(res_key), to_text(version))) {
+      holds_namespace_records(to_text(res_key), version_text(version))) {
     return false;
   }
-  return remove_stored(sdk(), dir_of(to_text(res_key)) + "/" + to_text(version)).code !=
+  return remove_stored(sdk(), dir_of(to_text(res_key)) + "/" + version_text(version)).code !=
          StorageGuard::kKeptCode;
 }
 

@@ -171,7 +171,7 @@ std::optional<std::string> LocalResStore::static_get_res_version_rela_path(const
   if (!is_valid_value_name(name_space) || !is_valid_value_name(res_key) || !is_valid_value_name(version)) {
     return std::nullopt;
   }
-  return static_get_res_path(to_text(name_space), to_text(res_key)) + to_text(version);
+  return static_get_res_path(to_text(name_space), to_text(res_key)) + version_text(version);
 }
 
 std::optional<std::string> LocalResStore::read_list(std::string_view path) {
