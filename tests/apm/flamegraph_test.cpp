@@ -386,6 +386,18 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
 }
 
+// A start further off than any timer may wait is waited for by timers no host refuses, not run at once.
+TEST_P(FlamegraphTest, ADeferredTaskFurtherOffThanAnyTimerDoesNotStartEarly) {
+  start();
+  publish(list({deferred_task("aeon", 5, 1e14), deferred_task("soon", 5, 30)}));
+  wait(1s);
+  EXPECT_TRUE(captures_.empty());
+  EXPECT_LE(longest_timer(), 30 * 24 * 3600);
+  wait(30s);
+  ASSERT_EQ(captures_.size(), 1u);
+  EXPECT_EQ(captures_[0][0], "soon");
+}
+
 TEST_P(FlamegraphTest, ACaptureFunctionThatFailsAtADeferredStartGoesToThePackagesHandler) {
   start();
   use<Flamegraph>().register_flamegraph_fns(Callback([] { throw Error("no profiler"); }),
