@@ -264,6 +264,32 @@ TEST_P(FlamegraphTest, TheUploadAnswersItsArgumentFaultsAndRetriesOnlyWithinItsR
   EXPECT_EQ(answers, std::vector<std::string>({"false 503 "}));
 }
 
+// A status beyond what an int holds is no status: the upload fails with none, as without an answer.
+TEST_P(FlamegraphTest, AnUploadStatusBeyondAnIntIsNone) {
+  if (os() != Os::kIos) GTEST_SKIP() << "iOS answers with the status as it stands";
+  start();
+  const std::string path = (dir_ / "up.txt").string();
+  std::ofstream(path) << "frames";
+  const struct {
+    Value status;
+    std::string answer;
+  } cases[] = {{4294967796.0, "false -1 "}, {-1e300, "false -1 "}, {"503", "false -1 "}, {400, "false 400 "}};
+  for (const auto& c : cases) {
+    host().async_function("http_post", [&](sandbox::Reply reply, std::string_view, const Value&, const Value&,
+                                           const Value&, std::string_view) {
+      reply.values({c.status, map(), "", "{}"});
+    });
+    std::vector<std::string> answers;
+    use<ApmHostUtils>().upload_file_to_dorix(
+        "http://example.com/up", map({{"form_header", map({{"k", "v"}})}}), path, map({{"retry_budget", 3}}),
+        [&](bool ok, const Value& result, const std::string& message) {
+          answers.push_back(concat(ok, " ", result, " ", message));
+        });
+    settle();
+    EXPECT_EQ(answers, std::vector<std::string>({c.answer})) << show(c.status);
+  }
+}
+
 TEST_P(FlamegraphTest, AnUploadNeedsAHostWithStructuredLogsOrOnWindowsANativeSdkOfAtLeastTwoTwoFour) {
   host().service<DeviceService>().profile().sdk_versions["VUVODEZ"] = "2.2.3";  // Read once, at the start.
   start();
@@ -384,6 +410,18 @@ TEST_P(FlamegraphTest, ADeferredTaskStartsAtItsTimeAndALateFallbackSparesALaterC
   EXPECT_TRUE(use<Flamegraph>().is_running_flamegraph());
   wait(10s);
   EXPECT_FALSE(use<Flamegraph>().is_running_flamegraph());
+}
+
+// A start further off than any timer may wait is waited for by timers no host refuses, not run at once.
+TEST_P(FlamegraphTest, ADeferredTaskFurtherOffThanAnyTimerDoesNotStartEarly) {
+  start();
+  publish(list({deferred_task("aeon", 5, 1e14), deferred_task("soon", 5, 30)}));
+  wait(1s);
+  EXPECT_TRUE(captures_.empty());
+  EXPECT_LE(longest_timer(), 30 * 24 * 3600);
+  wait(30s);
+  ASSERT_EQ(captures_.size(), 1u);
+  EXPECT_EQ(captures_[0][0], "soon");
 }
 
 TEST_P(FlamegraphTest, ACaptureFunctionThatFailsAtADeferredStartGoesToThePackagesHandler) {

@@ -155,6 +155,33 @@ TEST_F(CloudFacadeTest, TheGamesHugeDownloadFiguresGiveARecordWithoutOverflow) {
   EXPECT_EQ(info["downloadProgress"], 50);
 }
 
+// A fraction beyond the whole is the whole, one below nothing is nothing: the percent stays within 0 to 100.
+TEST_F(CloudFacadeTest, TheGamesProgressGivesAPercentWithinZeroToAHundred) {
+  use<CloudConfig>().DisableDownload = true;
+  const auto fraction = std::make_shared<Value>(0);
+  const Value controller = map({{"get_cur_download_progress_listener", Callback([fraction](Callback cb) {
+                                   cb(map({{"download_progress", *fraction}, {"state", "downloading"}}));
+                                 })}});
+  facade().setup(
+      map({{"download_controller_type", "game_listeners"}, {"download_controller_data", controller}}), map());
+  start();
+  const struct {
+    Value fraction;
+    int percent;
+  } cases[] = {{0.42, 42}, {1.5, 100}, {1e300, 100}, {-0.5, 0}, {-1e300, 0}};
+  for (const auto& c : cases) {
+    *fraction = c.fraction;
+    wait(Seconds(6));  // One poll.
+    EXPECT_EQ(facade().get_download_info_for_ui()["downloadProgress"], c.percent) << show(c.fraction);
+    const std::vector<ChannelCall> pushes = cloud_channel(*this).calls("SYNC_SET_DOWNLOAD_PROGRESS");
+    ASSERT_FALSE(pushes.empty());
+    const Value text = pushes.back().params["text"];
+    if (text.has_text() && !text.text().empty()) {
+      EXPECT_NE(text.text().find(std::to_string(c.percent) + "%"), std::string::npos) << text.text();
+    }
+  }
+}
+
 // Figures that are not finite numbers count as none: the host, which reads JSON, never gets them.
 TEST_F(CloudFacadeTest, TheGamesFiguresThatAreNotFiniteCountAsNothing) {
   use<CloudConfig>().DisableDownload = true;

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include "tests/cloud_game/cloud_fixture.h"
 #include "tests/support/analytics.h"
@@ -101,8 +102,15 @@ TEST_F(CloudConfigTest, SettersKeepWhatAnOutOfRangeValueWouldClear) {
   config.update_updating_connect_size_limit(100);
   config.update_updating_connect_size_limit(0);
   EXPECT_EQ(config.UPDATING_WITH_CONNECT_LIMIT, 524288000);
-  config.set_continue_play_time(0);
-  EXPECT_EQ(config.FinishDownloadContinuePlayTime, 30);
+  // Minutes of play after the download: a positive duration of at most 30 days, or the last good one.
+  for (const Value& minutes :
+       {Value(0), Value(-5), Value(1e300), Value(std::numeric_limits<double>::infinity()), Value("1e999"),
+        Value(map())}) {
+    config.set_continue_play_time(minutes);
+    EXPECT_EQ(config.FinishDownloadContinuePlayTime, 30) << show(minutes);
+  }
+  config.set_continue_play_time(45);
+  EXPECT_EQ(config.FinishDownloadContinuePlayTime, 45);
   config.update_remain_time_templete("");
   EXPECT_EQ(config.RemainTimeTemplete, "剩余时长：${remainTimeTick}。（每天重置10小时）");
   config.set_remote_urls("");

@@ -107,6 +107,15 @@ TEST_F(UdpChannelTest, ASendThatCannotGoOutFailsAtALaterTick) {
                    R"(,{"error_msg":"the message does not fit a datagram","fail_data":{"msg_id":4}},4])"));
 }
 
+// A count of bytes sent that is no size is the host's failure to send, not a datagram gone out.
+TEST_F(UdpChannelTest, ASendThatTheHostCountsBelowNothingIsASocketError) {
+  start();
+  host().define("socket.send", [](Args) -> Values { return {-1, "refused"}; });
+  msg().rpc_request(CloudMsg::rpc_create_error_handle(Spy()), Spy(), "ask", Values{"question"});
+  wait(Seconds(1));
+  EXPECT_NE(error_log().find("_send_remain error:refused"), std::string::npos) << error_log();
+}
+
 TEST_F(UdpChannelTest, TheChannelsFaceIsExportedUnderItsNames) {
   start();
   constexpr std::string_view kAdapter = "cloud_game.cloud_message.channel_adapter";

@@ -310,6 +310,25 @@ TEST_F(BadgeFacadeTest, CallersShareOneRequestAndItsTimeOut) {
   EXPECT_EQ(cached.only()[1]["is_activated"], false);  // At once, from the cache.
 }
 
+// A nil id names no tree: nothing caches or joins under it, and the text "nil" is an id like any other.
+TEST_F(BadgeFacadeTest, ATreeOfANilIdIsNeitherCachedNorTakenForTheTextNil) {
+  game().enter();
+  backend().service<BadgeBackend>().put_tree(leaf_tree("t"));
+  EXPECT_TRUE(call("vuvodez_badge_tree_cache", "cal_key", {Value(), "t"})[0].is_nil());
+  EXPECT_TRUE(call("vuvodez_badge_tree_cache", "cal_key", {"box", true})[0].is_nil());
+  EXPECT_EQ(call("vuvodez_badge_tree_cache", "cal_key", {"nil", "t"})[0], "nil/t");
+  const Spy keyless, again, named;
+  call("badge.vuvodez_badge", "get_badge_tree", {Value(), "t", keyless});
+  call("badge.vuvodez_badge", "get_badge_tree", {Value(), "t", again});
+  settle();
+  call("badge.vuvodez_badge", "get_badge_tree", {"nil", "t", named});
+  settle();
+  EXPECT_EQ(keyless.count(), 1u);
+  EXPECT_EQ(again.count(), 1u);
+  EXPECT_EQ(named.count(), 1u);
+  EXPECT_EQ(backend().requests("/v1/get_tree").size(), 3u);
+}
+
 TEST_F(BadgeFacadeTest, ARuleThatIsNoneOfTheTwoClearsNothing) {
   game().enter();
   use<BadgeTreeCache>().add_badge_tree("box", "t", leaf_tree("t")["tree_info"], 5, 300);

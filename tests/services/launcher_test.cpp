@@ -468,6 +468,16 @@ TEST_F(LauncherStartTest, TraceEventsAndVendorsReachTheService) {
   EXPECT_TRUE(LazyKeyStore(sdk(), "VENDERS").get().is_nil());
 }
 
+// The stored list keeps the names that are texts or numbers; nil and tables name no vendor.
+TEST_F(LauncherStartTest, TheStoredVendorsLeaveOutWhatNamesNone) {
+  game().configure();
+  backend().script("/trace/partner",
+                   Response::json(parse(R"({"code":200,"data":["alpha",null,{"name":"x"},7,"beta"]})")));
+  use<Launcher>().init(map({{"vendor", true}}));
+  settle();
+  EXPECT_EQ(LazyKeyStore(sdk(), "VENDERS").get(), "alpha:7:beta");
+}
+
 TEST_F(LauncherStartTest, AFailedVendorRequestLeavesTheLauncherUninitialised) {
   game().configure();
   backend().script("/trace/partner", Response::failure(500));

@@ -66,6 +66,25 @@ TEST_F(MailTest, PagesComeFromMemoryUntilTheMailboxChanges) {
   EXPECT_EQ(requests("/list"), 4u);
 }
 
+// Pages count from 1: what is no whole number from 1 asks for the first.
+TEST_F(MailTest, APageThatIsNoWholeNumberFromOneAsksForTheFirst) {
+  start();
+  const struct {
+    Value page;
+    int64_t sent;
+  } cases[] = {{0, 1}, {-3, 1}, {2.5, 1}, {"1e999", 1}, {map({{"page", 2}}), 1}, {"2", 2}, {3, 3}};
+  for (const auto& c : cases) {
+    for (const char* const name : {"get_mails", "get_mails_from_server"}) {
+      const Spy cb;
+      call("vuvodez_mail", name, {c.page, cb});
+      settle();
+      EXPECT_EQ(backend().requests("/mail/list").back().json()["page"], c.sent)
+          << name << " " << show(c.page);
+      EXPECT_EQ(cb.count(), 1u);
+    }
+  }
+}
+
 TEST_F(MailTest, ManyIdsGoInBatchesAndAFailedBatchCostsOnlyItself) {
   service().batch_size = 2;
   start();

@@ -1,3 +1,4 @@
+#include "sandbox/backend/gateway/replies.h"
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/backend/user_info_service.h"
 #include "tests/support/game.h"
@@ -119,6 +120,37 @@ TEST_F(ServerInfoTest, AnAccountWithARoleGetsItsLastServer) {
   EXPECT_EQ(answer[1]["source_type"], "last_login");
   EXPECT_EQ(answer[1]["recommend_data_info"], false);
   EXPECT_EQ(answer[1]["alive_data_info"]["alive"], false);  // Whether live or not.
+}
+
+// Live data goes by name and recommendations by id: a server without one, or named "nil", takes nothing
+// from an entry without one.
+TEST_F(ServerInfoTest, AServerWithoutANameTakesNoEntrysLiveData) {
+  const Value listed = servers();
+  listed.push(map({{"server_id", "s9"}}));
+  listed.push(map({{"server_id", "s10"}, {"name", "nil"}}));
+  listed.push(map({{"name", "s11"}}));
+  backend().service<LauncherBackend>().publish_servers(listed);
+  game().login();
+  const Value entries = list({map({{"alive", true}, {"crow_propertion", 1}})});
+  backend().script("/v2/get_alive_servers", Response::json(map({{"code", 0}, {"servers", entries}})));
+  backend().script("/v2/get_recommend_servers", gateway_success({{"servers", parse(R"([null,{}])")}}));
+  const Values answer = ask("get_server_info_list", map());
+  ASSERT_EQ(answer[0], true) << show(answer);
+  int unnamed = 0;
+  for (const Value& server : answer[1]["server_list"].items()) {
+    if (server["server_id"] != "s9" && server["server_id"] != "s10") continue;
+    ++unnamed;
+    EXPECT_TRUE(server["alive_data_info"].empty()) << show(server);
+  }
+  EXPECT_EQ(unnamed, 2);
+  // Nor is a server without an id recommended by an id of none.
+  int without_id = 0;
+  for (const Value& server : answer[1]["server_list"].items()) {
+    if (!server["server_id"].is_nil()) continue;
+    ++without_id;
+    EXPECT_EQ(server["recommend_data_info"], false) << show(server);
+  }
+  EXPECT_EQ(without_id, 1);
 }
 
 TEST_F(ServerInfoTest, TheListFailsOnceWhenTheLiveRequestFails) {

@@ -1,5 +1,6 @@
 #include "tests/support/fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
@@ -113,6 +114,18 @@ Spy Fixture::listen(std::string_view topic) {
 }
 
 int Fixture::logged(std::string_view text) { return host().service<LogService>().count(text); }
+
+double Fixture::longest_timer() const {
+  const SandboxHost& timers = device_.host();
+  double longest = 0;
+  const auto take = [&](const Value& interval) { longest = std::max(longest, interval.number_or(0)); };
+  if (timers.os() == Os::kAndroid) {
+    for (const Values& call : timers.calls("TIMER_ONCE")) take(call[0]["interval"]);
+  } else {
+    for (const Values& call : timers.calls("timer_once")) take(call[0]);
+  }
+  return longest;
+}
 
 }  // namespace test
 }  // namespace vuvodez

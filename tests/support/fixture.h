@@ -101,6 +101,8 @@ class Fixture : public ::testing::Test {
   Spy listen(std::string_view topic);
   // How many lines the host has logged that hold the text. Gated lines need `use<Log>().open_log(true)`.
   int logged(std::string_view text);
+  // The longest interval, in seconds, that the host has been asked to time so far.
+  double longest_timer() const;
 
  private:
   World world_;

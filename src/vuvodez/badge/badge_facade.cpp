@@ -5,6 +5,7 @@
 #include "vuvodez/badge/badge_tree.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/services/server_api/badge_api.h"
@@ -17,34 +18,45 @@ constexpr Seconds kTimeout{5};
 
 }  // namespace
 
-void BadgeFacade::fetch(const Value& app_id, const Value& tree_id, Callback cb) {
-  const std::string key = BadgeTreeCache::cal_key(app_id, tree_id);
+BadgeFacade::FetchKey BadgeFacade::fetch_key(const Value& app_id, const Value& tree_id) {
+  std::optional<std::string> key = BadgeTreeCache::cal_key(app_id, tree_id);
+  return key ? FetchKey{0, std::move(*key)} : FetchKey{++keyless_fetches_, concat(app_id, "/", tree_id)};
+}
+
+void BadgeFacade::fetch(const FetchKey& key, const Value& app_id, const Value& tree_id, Callback cb) {
+  const std::string& name = key.second;
   Fetch& fetch = fetches_[key];
   if (!fetch.waiters.add(std::move(cb))) {
-    use<Log>().debug(kTag, "the request of ", key, " is under way");
+    use<Log>().debug(kTag, "the request of ", name, " is under way");
     return;
   }
   const auto answered = std::make_shared<bool>(false);
-  use<Timer>().once(kTimeout, [this, key, answered] {
+  // A fetch of its own is over once answered.
+  const auto answer = [this, key](Args results) {
+    fetches_[key].waiters.answer(results);
+    if (key.first != 0) fetches_.erase(key);
+  };
+  use<Timer>().once(kTimeout, [this, key, name, answered, answer] {
     if (*answered) return;
     *answered = true;
-    use<Log>().warn(kTag, "request of ", key, " timed out");
-    fetches_[key].waiters.answer({false, REQUEST_TIME_OUT, "请求超时"});
+    use<Log>().warn(kTag, "request of ", name, " timed out");
+    answer({false, REQUEST_TIME_OUT, "请求超时"});
   });
-  use<BadgeApi>().get_badge_tree(app_id, tree_id, [this, key, app_id, tree_id, answered](Args answer) {
-    if (*answered) return;  // After the time-out: neither cached nor delivered.
-    *answered = true;
-    if (answer[0].truthy()) {
-      const Value data = answer[2];
-      use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
-                                           data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
-      use<Log>().debug(kTag, "fetched ", key);
-      fetches_[key].waiters.answer({true, data});
-    } else {
-      use<Log>().warn(kTag, "request of ", key, " failed: ", answer[1], " ", answer[2]);
-      fetches_[key].waiters.answer(answer);
-    }
-  });
+  use<BadgeApi>().get_badge_tree(
+      app_id, tree_id, [this, name, app_id, tree_id, answered, answer](Args reply) {
+        if (*answered) return;  // After the time-out: neither cached nor delivered.
+        *answered = true;
+        if (reply[0].truthy()) {
+          const Value data = reply[2];
+          use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
+                                               data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
+          use<Log>().debug(kTag, "fetched ", name);
+          answer({true, data});
+        } else {
+          use<Log>().warn(kTag, "request of ", name, " failed: ", reply[1], " ", reply[2]);
+          answer(reply);
+        }
+      });
 }
 
 void BadgeFacade::get_badge_tree(const Value& badge_app_id, const Value& badge_tree_id, Callback cb) {
@@ -53,9 +65,10 @@ void BadgeFacade::get_badge_tree(const Value& badge_app_id, const Value& badge_t
     cb(true, deep_copy(cached["tree_info"]));
     return;
   }
-  fetch(badge_app_id, badge_tree_id, [cb = std::move(cb)](Args answer) {
-    answer[0].truthy() ? cb(true, deep_copy(answer[1]["tree_info"])) : cb.apply(answer);
-  });
+  fetch(fetch_key(badge_app_id, badge_tree_id), badge_app_id, badge_tree_id,
+        [cb = std::move(cb)](Args answer) {
+          answer[0].truthy() ? cb(true, deep_copy(answer[1]["tree_info"])) : cb.apply(answer);
+        });
 }
 
 void BadgeFacade::deactivate_node(const Value& badge_app_id, const Value& badge_tree_id, const Value& node_id,
@@ -66,9 +79,9 @@ void BadgeFacade::deactivate_node(const Value& badge_app_id, const Value& badge_
     cb(true, deep_copy(cached["tree_info"]));
     return;
   }
-  const std::string key = BadgeTreeCache::cal_key(badge_app_id, badge_tree_id);
+  const FetchKey key = fetch_key(badge_app_id, badge_tree_id);
   fetches_[key].clearings.push_back({badge_app_id, badge_tree_id, node_id, std::move(cb)});
-  fetch(badge_app_id, badge_tree_id, [this, key, badge_app_id, badge_tree_id](Args answer) {
+  fetch(key, badge_app_id, badge_tree_id, [this, key, badge_app_id, badge_tree_id](Args answer) {
     settle_clearings(key, badge_app_id, badge_tree_id, answer);
   });
 }
@@ -82,7 +95,7 @@ void BadgeFacade::clear(const Value& app_id, const Value& tree_id, const Value& 
 }
 
 // The newest clearing first, so that the oldest caller sees every clearing applied.
-void BadgeFacade::settle_clearings(const std::string& key, const Value& app_id, const Value& tree_id,
+void BadgeFacade::settle_clearings(const FetchKey& key, const Value& app_id, const Value& tree_id,
                                    Args answer) {
   std::vector<Clearing> taken;
   std::vector<Clearing>& clearings = fetches_[key].clearings;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vuvodez/core/module.h"
@@ -39,12 +40,18 @@ class BadgeFacade final : public Module {
     std::vector<Clearing> clearings;
   };
 
-  void fetch(const Value& app_id, const Value& tree_id, Callback cb);
+  // Where a fetch waits: the tree's key, or for ids that make none a place of its own (first above 0), so
+  // that no other call joins it.
+  using FetchKey = std::pair<uint64_t, std::string>;
+
+  FetchKey fetch_key(const Value& app_id, const Value& tree_id);
+  void fetch(const FetchKey& key, const Value& app_id, const Value& tree_id, Callback cb);
   void clear(const Value& app_id, const Value& tree_id, const Value& root, const Value& node_id,
              const Value& rule);
-  void settle_clearings(const std::string& key, const Value& app_id, const Value& tree_id, Args answer);
+  void settle_clearings(const FetchKey& key, const Value& app_id, const Value& tree_id, Args answer);
 
-  std::map<std::string, Fetch, std::less<>> fetches_;
+  std::map<FetchKey, Fetch> fetches_;
+  uint64_t keyless_fetches_ = 0;
 };
 
 }  // namespace vuvodez

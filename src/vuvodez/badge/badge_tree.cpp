@@ -162,20 +162,25 @@ void BadgeTreeOp::describe(Exports& exports) {
   });
 }
 
-std::string BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {
-  return concat(id_text(app_id, "app_id"), "/", id_text(tree_id, "tree_id"));
+std::optional<std::string> BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {
+  const std::string app = id_text(app_id, "app_id"), tree = id_text(tree_id, "tree_id");
+  if (!read_key(app_id) || !read_key(tree_id)) return std::nullopt;
+  return concat(app, "/", tree);
 }
 
 void BadgeTreeCache::add_badge_tree(const Value& app_id, const Value& tree_id, const Value& tree_info,
                                     const Value& deactivate_mode, const Value& cache_ttl) {
-  const std::string key = cal_key(app_id, tree_id);
+  const std::optional<std::string> key = cal_key(app_id, tree_id);
+  if (!key) return;
   const double ttl = read_duration(cache_ttl, Seconds(kDefaultTtl)).count();
-  entries_.insert_or_assign(key, Entry{tree_info, deactivate_mode, sdk().wall_time(), ttl});
-  use<Log>().debug(kTag, "cached ", key, " for ", ttl, " s");
+  entries_.insert_or_assign(*key, Entry{tree_info, deactivate_mode, sdk().wall_time(), ttl});
+  use<Log>().debug(kTag, "cached ", *key, " for ", ttl, " s");
 }
 
 Value BadgeTreeCache::get_cache_tree(const Value& app_id, const Value& tree_id) {
-  const auto found = entries_.find(cal_key(app_id, tree_id));
+  const std::optional<std::string> key = cal_key(app_id, tree_id);
+  if (!key) return {};
+  const auto found = entries_.find(*key);
   if (found == entries_.end()) return {};
   const Entry& entry = found->second;
   if (static_cast<double>(sdk().wall_time() - entry.create_ts) > entry.cache_ttl) {
@@ -190,8 +195,10 @@ Value BadgeTreeCache::get_cache_tree(const Value& app_id, const Value& tree_id) 
 }
 
 void BadgeTreeCache::describe(Exports& exports) {
-  exports.function("cal_key",
-                   [](const Value& app_id, const Value& tree_id) { return cal_key(app_id, tree_id); });
+  exports.function("cal_key", [](const Value& app_id, const Value& tree_id) -> Value {
+    const std::optional<std::string> key = cal_key(app_id, tree_id);
+    return key ? Value(*key) : Value();
+  });
   exports.function("add_badge_tree", &BadgeTreeCache::add_badge_tree);
   exports.function("get_cache_tree", &BadgeTreeCache::get_cache_tree);
 }

@@ -57,8 +57,10 @@ class BadgeTreeCache final : public Module {
 
   using Module::Module;
 
-  static std::string cal_key(const Value& app_id, const Value& tree_id);
-  // Replaces the tree's entry and stamps it now. The tree is held by reference.
+  // "app_id/tree_id"; none when either id is nil or a bool, which name no tree. A table is an Error.
+  static std::optional<std::string> cal_key(const Value& app_id, const Value& tree_id);
+  // Replaces the tree's entry and stamps it now; trees without a key are not cached. The tree is held by
+  // reference.
   void add_badge_tree(const Value& app_id, const Value& tree_id, const Value& tree_info,
                       const Value& deactivate_mode, const Value& cache_ttl);
   // {tree_info, deactivate_mode, create_ts, cache_ttl}, or nil when there is none or it has expired (and is

@@ -9,6 +9,7 @@
 #include "vuvodez/cloud_game/download_utils.h"
 #include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/dialogs.h"
@@ -103,7 +104,7 @@ void CloudAdapter::resume_game() {
 }
 
 void CloudAdapter::set_download_progress(double total_size, double downloading_size, const Value& text) {
-  const int64_t percent = total_size > 0 ? floor_to_integer(downloading_size / total_size * 100) : 0;
+  const int64_t percent = percent_of(downloading_size, total_size);
   notify_download_progress(map({{"total_download_size", total_size}, {"downloading_size", downloading_size}}),
                            percent, text);
 }

@@ -2,6 +2,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/device_features.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -209,7 +210,9 @@ void CloudConfig::update_updating_connect_size_limit(double size) {
 }
 
 void CloudConfig::set_continue_play_time(const Value& minutes) {
-  if (minutes.number_or(0) > 0) FinishDownloadContinuePlayTime = *minutes.number();
+  constexpr Seconds kMinute = std::chrono::minutes(1);
+  const std::optional<Seconds> time = maybe_duration(minutes, kMinute);
+  if (time && *time > 0s) FinishDownloadContinuePlayTime = *time / kMinute;
 }
 
 void CloudConfig::update_remain_time_templete(const Value& templete) {

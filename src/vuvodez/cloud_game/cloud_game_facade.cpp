@@ -12,6 +12,7 @@
 #include "vuvodez/cloud_game/ctrl_proxys/res_state_listener.h"
 #include "vuvodez/cloud_game/whole_number.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/timer.h"
@@ -257,7 +258,7 @@ void CloudGameFacade::on_progress(const Value& given) {
   const Value previous_state = last_state_;
   last_state_ = record["state"];
   last_speed_ = record["speed"];
-  const int64_t percent = floor_to_integer(record["download_progress"].number_or(0) * 100);
+  const int64_t percent = percent_of(read_finite(record["download_progress"]).value_or(0), 1.0);
   if (last_state_ == "complete" || percent == 100) {
     use<CloudStateManager>().on_game_res_ready();
     use<CloudStat>().stat_action("mini_client_game_res_complete");
@@ -297,7 +298,7 @@ Value CloudGameFacade::get_download_info_for_ui() {
     info.set("totalBytes", total);
     // Taken as figures: the game's sizes may be of any size, and their difference too.
     info.set("remainBytes", floor_to_integer(static_cast<double>(total) - static_cast<double>(recv)));
-    info.set("downloadProgress", fraction > 0 ? floor_to_integer(fraction * 100) : 0);
+    info.set("downloadProgress", percent_of(fraction, 1.0));
     info.set("downloadState", progress["state"]);
     if (last_speed_.is_nil()) query_speed();
     speed = two_decimals(last_speed_.number_or(0) / kKiBPerMiB);

@@ -80,8 +80,7 @@ void CloudUi::set_download_progress(double downloading_size, double total_size) 
   const int64_t now = sdk().wall_time();
   downloading_size_ = std::isfinite(downloading_size) ? downloading_size : 0;
   total_download_size_ = std::isfinite(total_size) ? total_size : 0;
-  const int64_t percent =
-      total_download_size_ > 0 ? floor_to_integer(downloading_size_ / total_download_size_ * 100) : 0;
+  const int64_t percent = percent_of(downloading_size_, total_download_size_);
   if (now >= last_time_record_ + kPushInterval || percent_ != percent) {
     use<Log>().debug(kTag, "download progress ", fixed_decimals(downloading_size_ / kBytesPerMiB, 2), "M/",
                      fixed_decimals(total_download_size_ / kBytesPerMiB, 2), "M after ",

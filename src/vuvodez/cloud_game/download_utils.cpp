@@ -8,6 +8,7 @@
 #include "vuvodez/cloud_game/odr/demand_res_manager.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/json.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/path.h"
@@ -196,7 +197,7 @@ void DownloadUtils::on_progress(Download& job, Args values) {
   const int64_t received = values[2].integer_or(0);
   const int64_t total = values[3].integer_or(0);
   if (total <= 0) return use<Log>().error(kTag, "progress without a total: ", job.file);
-  const auto percent = static_cast<int64_t>(std::floor(double(received) / double(total) * 100));
+  const int64_t percent = percent_of(received, total);
   if (percent != job.last_percent) {
     job.last_percent = percent;
     job.on_progress(percent);

@@ -1,6 +1,7 @@
 #include "vuvodez/apm/common/vuvodez_utils.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "vuvodez/apm/apm.h"
@@ -10,6 +11,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/host.h"
 #include "vuvodez/core/host_names.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/sdk.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/form_data.h"
@@ -134,7 +136,12 @@ void ApmHostUtils::on_answer(const Value& answer, const Value& url, const Value&
                              const UploadDone& done) {
   if (answer["status"] == 200)
     return done(true, map({{"file_path", full_path}, {"file_name", file_name}}), "");
-  const int code = answer.is_nil() ? -1 : static_cast<int>(answer["status"].number_or(-1));
+  // A status that is no whole number an int holds is none.
+  const Value status = answer["status"];
+  const int code = status.is_number()
+                       ? static_cast<int>(read_count_or(status, std::numeric_limits<int>::min(),
+                                                        std::numeric_limits<int>::max(), -1))
+                       : -1;
   const std::string message = to_text(answer["body"].or_if_nil(""));
   if (!may_retry(options, code)) return done(false, code, message);
   const double retried = options["retried_count"].number_or(0);

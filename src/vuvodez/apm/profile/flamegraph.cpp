@@ -13,6 +13,7 @@
 #include "vuvodez/apm/event/event.h"
 #include "vuvodez/apm/label/labeler.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/libs/path.h"
 #include "vuvodez/platform/timer.h"
@@ -170,9 +171,21 @@ void Flamegraph::handle_tasks(const Value& tasks) {
         task["actionTimestamp"].number_or(0) - static_cast<double>(use<ApmTime>().now_utc());
     use<Log>().debug(kTag, "launch a timer to exec deferred task. interval:", interval,
                      " taskID:", task["id"]);
-    // The game's capture function runs from the timer: its failure is the package's, as in an update.
-    use<Timer>().once(Seconds(interval), [this, task] { use<Apm>().guard([&] { start_task(task); }); });
+    wait_for_start(task);
   }
+}
+
+void Flamegraph::wait_for_start(const Value& task) {
+  // A start beyond the longest timer is reached by several, each as long as a timer may be.
+  const double interval =
+      task["actionTimestamp"].number_or(0) - static_cast<double>(use<ApmTime>().now_utc());
+  const Seconds delay = bounded_delay(interval, 0s);
+  const bool due = delay.count() >= interval;
+  // The game's capture function runs from the timer: its failure is the package's, as in an update.
+  use<Timer>().once(delay, [this, task, due] {
+    if (!due) return wait_for_start(task);
+    use<Apm>().guard([&] { start_task(task); });
+  });
 }
 
 std::optional<std::string> Flamegraph::check_task(const Value& task) {

@@ -37,6 +37,8 @@ class Flamegraph final : public Module {
   void handle_tasks(const Value& tasks);
   // The reason for refusing the task, or nothing.
   std::optional<std::string> check_task(const Value& task);
+  // Starts a deferred task at its time.
+  void wait_for_start(const Value& task);
   void start_task(const Value& task);
   // The game's report of a capture, once the flag is settled: the upload, or the failure's status.
   void on_captured(const Value& task_id, const Value& ok, const Value& path, const Value& extra_labels);

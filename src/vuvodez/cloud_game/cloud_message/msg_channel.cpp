@@ -4,6 +4,7 @@
 #include "vuvodez/cloud_game/cloud_stat.h"
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/host.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
@@ -105,7 +106,7 @@ void UdpSocket::send(std::string datagram) {
     const Values writable = host_call("socket.select", {Value(), fd_list_, 0});
     if (!writable[1].is_list() || writable[1].empty()) return;
     const Values sent = host_call("socket.send", {fd_, send_list_.front()});
-    const auto count = sent[0].integer();
+    const std::optional<int64_t> count = read_size(sent[0]);
     if (!count) {
       socket_error(concat("_send_remain error:", error_text(sent[1])));
       return;

@@ -5,6 +5,7 @@
 
 #include "vuvodez/badge/badge_anns.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -121,7 +122,9 @@ void Launcher::get_vendors(Callback cb) {
                            }
                            const Value names = body["data"].is_table() ? body["data"] : list();
                            std::vector<std::string> texts;
-                           for (const Value& name : names.items()) texts.push_back(to_text(name));
+                           for (const Value& name : names.items()) {
+                             if (std::optional<std::string> text = read_key(name)) texts.push_back(*text);
+                           }
                            if (!texts.empty())
                              LazyKeyStore(sdk(), std::string(kVendorsKey)).set(join(texts, ":"));
                            vendors_ = names;

@@ -8,6 +8,7 @@
 
 #include "vuvodez/core/error.h"
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -32,8 +33,6 @@ std::string nil_or_text(const Value& value) { return value.is_nil() ? "nil" : to
 std::string detail_of(Args answer) {
   return concat("code=", nil_or_text(answer[1]), ", msg=", nil_or_text(answer[2]));
 }
-
-std::string id_text(const Value& id) { return id.is_table() ? to_text(id["server_id"]) : to_text(id); }
 
 // The ids and tags of the live request go into its address, where numbers and texts may not mix: each goes
 // as text, and a value that is neither names no server or tag. A tag given as one text stays as it is.
@@ -64,22 +63,31 @@ bool comes_first(const Value& a, const Value& b) {
   return x.has_value() && !y.has_value();
 }
 
+// A server and a live entry match by name; one without a name that keys matches nothing.
 void fill_live_values(const Value& servers, const Value& entries) {
   std::map<std::string, Value> by_name;
-  for (const Value& entry : entries.items()) by_name.emplace(to_text(entry["name"]), entry);
+  for (const Value& entry : entries.items()) {
+    if (const std::optional<std::string> name = read_key(entry["name"])) by_name.emplace(*name, entry);
+  }
   for (const Value& server : servers.items()) {
     if (!server.is_table() || server.has("alive_data_info")) continue;
-    const auto found = by_name.find(to_text(server["name"]));
+    const std::optional<std::string> name = read_key(server["name"]);
+    const auto found = name ? by_name.find(*name) : by_name.end();
     server.set("alive_data_info", found == by_name.end() ? map() : found->second);
   }
 }
 
 void fill_recommendation(const Value& servers, const Value& ids) {
   std::set<std::string> recommended;
-  for (const Value& id : ids.items()) recommended.insert(id_text(id));
+  for (const Value& id : ids.items()) {
+    if (const std::optional<std::string> key = read_key(id.is_table() ? id["server_id"] : id)) {
+      recommended.insert(*key);
+    }
+  }
   for (const Value& server : servers.items()) {
     if (!server.is_table() || server["recommend_data_info"].truthy()) continue;
-    server.set("recommend_data_info", recommended.contains(to_text(server["server_id"])));
+    const std::optional<std::string> id = read_key(server["server_id"]);
+    server.set("recommend_data_info", id && recommended.contains(*id));
   }
 }
 

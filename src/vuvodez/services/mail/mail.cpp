@@ -1,11 +1,13 @@
 #include "vuvodez/services/mail/mail.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vuvodez/core/exports.h"
+#include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/session_scope.h"
@@ -59,6 +61,9 @@ Value sum_of(const Value& a, const Value& b) {
   if (a.integer() && b.integer() && !__builtin_add_overflow(*a.integer(), *b.integer(), &sum)) return sum;
   return a.number_or(0) + b.number_or(0);
 }
+
+// Pages count from 1; what names no page asks for the first.
+int64_t page_of(const Value& page) { return read_count_or(page, 1, std::numeric_limits<int64_t>::max(), 1); }
 
 }  // namespace
 
@@ -128,7 +133,7 @@ void Mail::schedule_refresh() {
 void Mail::set_mail_pull_config(const Value& params) { pull_config_.update(params); }
 
 void Mail::get_mails(const Value& page, Callback cb) {
-  const int64_t number = page.integer_or(1);
+  const int64_t number = page_of(page);
   const auto cached = pages_.find(number);
   if (cached != pages_.end() && cached->second["now_ms"] == last_refresh_) {
     cb(true, deep_copy(cached->second));
@@ -137,7 +142,7 @@ void Mail::get_mails(const Value& page, Callback cb) {
   pull(number, std::move(cb));
 }
 
-void Mail::get_mails_from_server(const Value& page, Callback cb) { pull(page.integer_or(1), std::move(cb)); }
+void Mail::get_mails_from_server(const Value& page, Callback cb) { pull(page_of(page), std::move(cb)); }
 
 void Mail::pull(int64_t page, Callback cb) {
   pull_config_.set("page", page);
