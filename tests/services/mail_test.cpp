@@ -123,7 +123,7 @@ TEST_F(MailTest, APageThatArrivesAfterLogoutIsNotKept) {
   call("vuvodez_mail", "get_mails_from_server", {1, late});
   use<Topics>().publish("logout");
   wait(3s);
-  EXPECT_EQ(late.only()[0], true);
+  EXPECT_EQ(late.only()[2], "client_api_v2/mail/list cut off by logout") << "the role's request ends with it";
   get_mails(1);
   EXPECT_EQ(requests("/list"), 3u);
   EXPECT_EQ(pushes.count(), 1u);
