@@ -6,6 +6,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/platform/host_calls.h"
@@ -268,8 +269,19 @@ void CloudRemoteLogic::install_hooks() {
   inject_methods(sdk(), hooks);
 }
 
+// The device's answer is a sign-in of this end: a logout here before it comes cuts it off, and the game's
+// acquire listener hears (false, 7000002, "acquire cut off by logout", body) in its place.
 void CloudRemoteLogic::request_login(Values args) {
-  const Callback on_reply = [this](Args reply) {
+  SessionScope& scope = use<SessionScope>();
+  const Callback to_listener = [this](Args results) {
+    use<Gateway>().get_listener()["acquire_listener"].callback().apply(results);
+  };
+  const Value cut_off = SessionScope::cut_off_body("acquire");
+  const int64_t held =
+      scope.hold(scope.mark(), to_listener, {false, cut_off["code"], cut_off["message"], cut_off},
+                 SessionScope::Bound::kSignIn);
+  const Callback on_reply = [this, &scope, held](Args reply) {
+    if (!scope.release(held)) return;
     Gateway& gateway = use<Gateway>();
     gateway.set_user_info(table_or_empty(reply[0]));
     const Callback acquire = gateway.get_listener()["acquire_listener"].callback();
