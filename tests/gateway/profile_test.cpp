@@ -206,6 +206,9 @@ TEST_P(ProfileTest, AServiceRequestEndsWithTheScopeWhoseTokenItCarries) {
       {"get_punishment", "/player_api/get_punishments", [this] { use<Gateway>().player_offline(); },
        R"([false,7000002,"player_api/get_punishments cut off by logout",)"
        R"({"code":7000002,"message":"player_api/get_punishments cut off by logout"}])"},
+      {"get_punishment", "/player_api/get_punishments", [this] { use<Gateway>().clear_user_info(); },
+       R"([false,7000002,"player_api/get_punishments cut off by logout",)"
+       R"({"code":7000002,"message":"player_api/get_punishments cut off by logout"}])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.function);

@@ -124,8 +124,10 @@ void Gateway::set_user_info(const Value& record) {
 }
 void Gateway::offline() { use<Session>().USER_INFO.clear(); }
 
+// The role removed takes what it started with it.
 void Gateway::clear_user_info() {
   offline();
+  use<SessionScope>().end_role();
   use<Session>().PLAYER_INFO.clear();
 }
 
