@@ -277,21 +277,17 @@ void CloudRemoteLogic::request_login(Values args) {
     use<Gateway>().get_listener()["acquire_listener"].callback().apply(results);
   };
   const Value cut_off = SessionScope::cut_off_body("acquire");
-  const int64_t held =
-      scope.hold(scope.mark(), to_listener, {false, cut_off["code"], cut_off["message"], cut_off},
-                 SessionScope::Bound::kSignIn);
-  const Callback on_reply = [this, &scope, held](Args reply) {
-    if (!scope.release(held)) return;
-    Gateway& gateway = use<Gateway>();
-    gateway.set_user_info(table_or_empty(reply[0]));
-    const Callback acquire = gateway.get_listener()["acquire_listener"].callback();
-    acquire.apply(reply.from(1));
-    if (reply[1].truthy()) {
-      invoke_stat_action("cloud_recieve_login_token_frequency", {}, true, {});
-    } else {
-      invoke_stat_action_fail("cloud_recieve_login_token_frequency", {}, reply[2], reply[3]);
-    }
-  };
+  const Callback on_reply = scope.holding(
+      scope.mark(), to_listener, {false, cut_off["code"], cut_off["message"], cut_off},
+      SessionScope::Bound::kSignIn, [this, to_listener](Args reply) {
+        use<Gateway>().set_user_info(table_or_empty(reply[0]));
+        to_listener.apply(reply.from(1));
+        if (reply[1].truthy()) {
+          invoke_stat_action("cloud_recieve_login_token_frequency", {}, true, {});
+        } else {
+          invoke_stat_action_fail("cloud_recieve_login_token_frequency", {}, reply[2], reply[3]);
+        }
+      });
   const auto handle = CloudMsg::rpc_create_error_handle(
       [on_reply](const Value& code, const Value& msg) { on_reply(map(), false, code, msg); });
   msg_->rpc_request(handle, on_reply, "acquire_token", args);

@@ -1,6 +1,5 @@
 #include "vuvodez/libs/base_api.h"
 
-#include <cstdint>
 #include <utility>
 
 #include "vuvodez/core/error.h"
@@ -68,12 +67,8 @@ Callback ServerApi::scoped(std::string_view api, const ServerApiOptions& options
   using Bound = SessionScope::Bound;
   SessionScope& scope = sdk_.use<SessionScope>();
   const Value cut_off = SessionScope::cut_off_body(api.substr(api.starts_with('/') ? 1 : 0));
-  const int64_t held = scope.hold(scope.mark(), cb, {false, cut_off["code"], cut_off["message"], cut_off},
-                                  options.use_tiklo_token ? Bound::kRole : Bound::kAccount);
-  return [&scope, held, cb = std::move(cb)](Args args) -> Values {
-    if (!scope.release(held)) return {};
-    return cb.apply(args);
-  };
+  return scope.holding(scope.mark(), std::move(cb), {false, cut_off["code"], cut_off["message"], cut_off},
+                       options.use_tiklo_token ? Bound::kRole : Bound::kAccount);
 }
 
 std::string ServerApi::url_of(std::string_view api) const {
