@@ -6,6 +6,7 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
@@ -103,6 +104,22 @@ TEST_F(PcLoginTest, ALoginReplyAfterALogoutReportsNothing) {
   use<Gateway>().logout(true);
   wait(10s);
   EXPECT_EQ(auth.count(), 0u);
+}
+
+// The automatic login of a restart that a logout overtakes stores no account for the next one.
+TEST_F(PcLoginTest, AnAutomaticLoginThatALogoutOvertakesStoresNothing) {
+  start();
+  log_in();
+  sign_in_on_page("u1");
+  Page(*this).close();
+  restart();
+  start();
+  backend().delay(SkyrelAccounts::kTicketLogin, 5s);
+  log_in();
+  use<SkyrelV2>().exec_logout({});
+  use<Gateway>().logout(true);
+  wait(10s);
+  EXPECT_TRUE(use<SkyrelHistory>().get_auth_info().is_nil());
 }
 
 TEST_F(PcLoginTest, APlatformRefusalReachesTheListenerWithItsCode) {
