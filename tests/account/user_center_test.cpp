@@ -1,6 +1,7 @@
 #include "sandbox/backend/cdn_service.h"
 #include "tests/account/center_fixture.h"
 #include "vuvodez/account/user_center/system_config.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -98,6 +99,21 @@ TEST_P(UserCenterTest, SendsChallengeAnswersAndMigrateTokens) {
   EXPECT_EQ(show(login("VUV_LOGIN", "v")), R"([false,4002007,"move",{"token":"v","type":"vuv"}])");
   EXPECT_TRUE(
       includes(last(AccountCenter::kLogin).json()["data"], R"({"thirdPartyType":"","thirdPartyToken":""})"));
+}
+
+// A sign-in that a logout overtakes keeps no user: its caller hears the cut-off once, at a later tick.
+TEST_P(UserCenterTest, ALogoutCutsASignInOnItsWayOff) {
+  start();
+  const Value ulto = guest_token();
+  backend().delay(AccountCenter::kLogin, 5s);
+  const Spy cb;
+  call("user_center.vuvodez_usercenter", "login", {"GOOGLE", "g", ulto, Value(), Value(), Value(), cb});
+  settle();
+  use<Gateway>().logout(true);
+  EXPECT_EQ(cb.count(), 0u) << "never inside the call";
+  wait(1min);
+  EXPECT_EQ(show(cb.only()), R"([false,7000002,"login cut off by logout"])");
+  EXPECT_EQ(show(use<UserCenter>().user_info()), "{}");
 }
 
 TEST_P(UserCenterTest, EachRegionHasItsOwnAddressAndUser) {

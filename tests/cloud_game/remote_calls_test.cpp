@@ -85,6 +85,20 @@ TEST_F(RemoteCallsTest, TheCloudsLoginAndPaymentRunOnTheDevice) {
   EXPECT_EQ(show(cloud().use<Gateway>().user_info()), show(phone_user));
 }
 
+// A logout on the cloud's end before the device answers its login cuts that login off: the late answer makes
+// no session there, and the game hears the cut-off once.
+TEST_F(RemoteCallsTest, ALogoutBeforeTheDeviceAnswersCutsTheCloudsLoginOff) {
+  join();
+  cloud().use<Gateway>().acquire_token("guest", {});
+  cloud().use<Gateway>().logout(true);
+  settle();
+  EXPECT_EQ(
+      show(cloud_game_.acquire_listener.only()),
+      R"([false,7000002,"acquire cut off by logout",{"code":7000002,"message":"acquire cut off by logout"}])");
+  EXPECT_TRUE(cloud().use<Gateway>().user_info().empty());
+  EXPECT_TRUE(use<Gateway>().user_info()["token"].has_text()) << "the device's own login goes on";
+}
+
 TEST_F(RemoteCallsTest, TheCloudsTextInputRunsOnTheDeviceAndACancelComesBack) {
   join();
   use<CloudInputRpc>().init(false, use<CloudLocalLogic>().get_msg());

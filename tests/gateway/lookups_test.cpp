@@ -133,6 +133,25 @@ TEST_P(RequestsCutByLogout, AnswerOnceWithTheirOwnFailure) {
   }
 }
 
+// A session that the game or cloud play puts in place for another account replaces the account's: what the
+// one before it started is cut off. The same account's record, a refresh, ends nothing.
+TEST_P(RequestsCutByLogout, AndByAnotherAccountsSessionPutInPlace) {
+  for (const bool is_other : {true, false}) {
+    SCOPED_TRACE(is_other ? "another account" : "the same account");
+    game().acquire();
+    const Value record = gateway().user_info();
+    record.set("token", "refreshed");
+    if (is_other) record.set("uid", "someone-else");
+    backend().delay("/v2/check_white_black", 5s);
+    const Spy cb;
+    call("vuvodez_quarvel", "check_white_black", {cb});
+    settle();
+    gateway().set_user_info(record);
+    wait(1min);
+    EXPECT_EQ(cb.only()[2] == "check_white_black cut off by logout", is_other) << show(cb.only());
+  }
+}
+
 class QrUuids : public GatewayFixture {
  protected:
   explicit QrUuids(Os os = Os::kWindows) : GatewayFixture(os) {}

@@ -193,6 +193,40 @@ TEST_P(ProfileTest, ThePlayerTokenSignsTheRolesRequests) {
   EXPECT_EQ(error_of([&] { ask_user_info("get_global_players"); }), "need login");
 }
 
+// A service request under the account's or the player's token is that account's or role's work: when the
+// scope ends first, the caller hears the cut-off once, at a later tick, and nothing of the late reply.
+TEST_P(ProfileTest, AServiceRequestEndsWithTheScopeWhoseTokenItCarries) {
+  const struct {
+    std::string_view function, route;
+    std::function<void()> leave;
+    std::string_view heard;
+  } cases[] = {
+      {"get_players", "/client_api/get_players", [this] { use<Gateway>().logout(true); },
+       R"([false,7000002,"client_api/get_players cut off by logout"])"},
+      {"get_punishment", "/player_api/get_punishments", [this] { use<Gateway>().player_offline(); },
+       R"([false,7000002,"player_api/get_punishments cut off by logout",)"
+       R"({"code":7000002,"message":"player_api/get_punishments cut off by logout"}])"},
+      {"get_punishment", "/player_api/get_punishments", [this] { use<Gateway>().clear_user_info(); },
+       R"([false,7000002,"player_api/get_punishments cut off by logout",)"
+       R"({"code":7000002,"message":"player_api/get_punishments cut off by logout"}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.function);
+    game().acquire();
+    game().enter("7");
+    backend().delay(c.route, 5s);
+    const Spy answer;
+    Values args = c.function == "get_players" ? Values{Value()} : Values{};
+    args.push(answer);
+    call("server_api.vuvodez_user_info", c.function, args);
+    settle();
+    c.leave();
+    EXPECT_EQ(answer.count(), 0u) << "never inside the call";
+    wait(1min);
+    EXPECT_EQ(show(answer.only()), c.heard);
+  }
+}
+
 TEST_P(ProfileTest, OnlyASuccessReplacesTheProfile) {
   game().acquire();
   EXPECT_EQ(show(ask_profile("set_info", {"Ada", 2, "1990-01-01", ""})),

@@ -3,6 +3,7 @@
 #include "sandbox/backend/home/pc_qr_service.h"
 #include "tests/support/game.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/home/kesgames_state.h"
 
@@ -59,6 +60,19 @@ TEST_F(KesgamesQrTest, AScannedCodeLogsInOnceAndTheTokenIsExchangedAnHourBeforeE
   EXPECT_EQ(backend().requests(PcQrService::kExchange)[0].json()["data"]["token"], first_token);
   EXPECT_NE(login[1]["ptoken"], first_token);
   EXPECT_EQ(logged(login[1]["ptoken"].text()), 0);
+}
+
+// The code on screen at a logout is the departed sign-in's: a scan afterwards logs nobody in.
+TEST_F(KesgamesQrTest, ALogoutEndsTheLoginCodesPoll) {
+  road().start_login();
+  settle();
+  use<Gateway>().logout(true);
+  const size_t polls = requests(PcQrService::kLoginPoll);
+  service().scan_login("player-1");
+  wait(10s);
+  EXPECT_LE(requests(PcQrService::kLoginPoll), polls + 1) << "at most the poll on its way";
+  EXPECT_EQ(heard(), "gen_succ/login ");
+  EXPECT_EQ(auth.count(), 0u);
 }
 
 TEST_F(KesgamesQrTest, AnExpiredCodeTimesOutAndANewCodeEndsTheOldPoll) {

@@ -6,8 +6,10 @@
 #include "sandbox/host/sample_package.h"
 #include "tests/support/game.h"
 #include "tests/support/page.h"
+#include "vuvodez/account/history/skyrel_history.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/topics.h"
 #include "vuvodez/vendors/home/one_ios.h"
 #include "vuvodez/vendors/home/qk_login_proxy.h"
@@ -92,6 +94,32 @@ TEST_F(PcLoginTest, AFailedAcquireOrALogoutShowsTheQuickPageNext) {
 
   use<QkLoginProxy>().logout();
   EXPECT_EQ(logout.count(), 1u);
+}
+
+TEST_F(PcLoginTest, ALoginReplyAfterALogoutReportsNothing) {
+  start();
+  log_in();
+  backend().delay(PlatformAccounts::kLogin, 5s);
+  sign_in_on_page("u1");
+  use<Gateway>().logout(true);
+  wait(10s);
+  EXPECT_EQ(auth.count(), 0u);
+}
+
+// The automatic login of a restart that a logout overtakes stores no account for the next one.
+TEST_F(PcLoginTest, AnAutomaticLoginThatALogoutOvertakesStoresNothing) {
+  start();
+  log_in();
+  sign_in_on_page("u1");
+  Page(*this).close();
+  restart();
+  start();
+  backend().delay(SkyrelAccounts::kTicketLogin, 5s);
+  log_in();
+  use<SkyrelV2>().exec_logout({});
+  use<Gateway>().logout(true);
+  wait(10s);
+  EXPECT_TRUE(use<SkyrelHistory>().get_auth_info().is_nil());
 }
 
 TEST_F(PcLoginTest, APlatformRefusalReachesTheListenerWithItsCode) {
@@ -188,6 +216,19 @@ TEST_F(OneLoginTest, AFailedAuthorisationAndALogoutForgetTheStoredToken) {
   auth.clear();
   log_in();
   EXPECT_EQ(show(auth.only()), R"([false,{"code":4001002,"msg":"bad code"},{}])");
+}
+
+// A platform login is a sign-in attempt: its reply after a logout stores no token and reports nothing.
+TEST_F(OneLoginTest, ALoginReplyAfterALogoutStoresNoToken) {
+  start();
+  backend().delay(PlatformAccounts::kLogin, 5s);
+  use<QkLoginProxy>().login();
+  settle();
+  use<Gateway>().logout(true);
+  wait(10s);
+  EXPECT_EQ(auth.count(), 0u);
+  log_in();
+  EXPECT_EQ(app().calls("login").size(), 2u) << "no stored token of the account that left";
 }
 
 // The app signs another account in over a stored token, and the app is killed while that one is stored: the

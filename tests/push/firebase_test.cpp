@@ -88,6 +88,20 @@ TEST_P(FirebaseTest, ALanguageChangeRebindsBothLevelsAndSwapsItsTopic) {
   EXPECT_EQ(binds().size(), 5u) << "nothing has changed since the first";
 }
 
+// A role's binding is the role's work: its reply after another role was set leaves that role's record alone.
+TEST_P(FirebaseTest, ALateBindingOfARoleThatLeftIsNotRecorded) {
+  start();
+  game().enter();
+  backend().delay("/manage/bind", 10s);
+  game().enter("7002");
+  game().enter("7003");
+  wait(1min);
+  const size_t sent = binds().size();
+  call("vendors.firebase", "bind_player_id", {"7003"});
+  settle();
+  EXPECT_EQ(binds().size(), sent) << "the record names the role in play";
+}
+
 TEST_P(FirebaseTest, ARoleOnAnotherServerLeavesOnlyItsServerTopic) {
   start();
   game().enter();

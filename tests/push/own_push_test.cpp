@@ -105,6 +105,18 @@ TEST_P(OwnPushTest, ARoleOnAnotherServerMovesTheServerTag) {
   EXPECT_EQ(tags(kAccount), std::set<std::string>{"server:s2"}) << "nothing is bound while the old tag stays";
 }
 
+// A role's alias is the role's work: another role set before the service answers for the first binds only
+// its own.
+TEST_P(OwnPushTest, ARoleSetBeforeTheServiceAnswersForTheOneBeforeBindsOnlyItsOwnAlias) {
+  start();
+  game().enter();
+  backend().delay("/manage/ky/collect", 10s);
+  game().enter("7002");
+  game().enter("7003");
+  wait(1min);
+  EXPECT_EQ(sdks().aliases, std::set<std::string>{"7003"});
+}
+
 TEST_P(OwnPushTest, AnOlderServiceNamesNoValueAndTheGivenOneIsBound) {
   backend().service<PushServer>().names_bind_value = false;
   start();

@@ -6,6 +6,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/platform/dialogs.h"
 #include "vuvodez/platform/host_calls.h"
@@ -268,18 +269,25 @@ void CloudRemoteLogic::install_hooks() {
   inject_methods(sdk(), hooks);
 }
 
+// The device's answer is a sign-in of this end: a logout here before it comes cuts it off, and the game's
+// acquire listener hears (false, 7000002, "acquire cut off by logout", body) in its place.
 void CloudRemoteLogic::request_login(Values args) {
-  const Callback on_reply = [this](Args reply) {
-    Gateway& gateway = use<Gateway>();
-    gateway.set_user_info(table_or_empty(reply[0]));
-    const Callback acquire = gateway.get_listener()["acquire_listener"].callback();
-    acquire.apply(reply.from(1));
-    if (reply[1].truthy()) {
-      invoke_stat_action("cloud_recieve_login_token_frequency", {}, true, {});
-    } else {
-      invoke_stat_action_fail("cloud_recieve_login_token_frequency", {}, reply[2], reply[3]);
-    }
+  SessionScope& scope = use<SessionScope>();
+  const Callback to_listener = [this](Args results) {
+    use<Gateway>().get_listener()["acquire_listener"].callback().apply(results);
   };
+  const Value cut_off = SessionScope::cut_off_body("acquire");
+  const Callback on_reply = scope.holding(
+      scope.mark(), to_listener, {false, cut_off["code"], cut_off["message"], cut_off},
+      SessionScope::Bound::kSignIn, [this, to_listener](Args reply) {
+        use<Gateway>().set_user_info(table_or_empty(reply[0]));
+        to_listener.apply(reply.from(1));
+        if (reply[1].truthy()) {
+          invoke_stat_action("cloud_recieve_login_token_frequency", {}, true, {});
+        } else {
+          invoke_stat_action_fail("cloud_recieve_login_token_frequency", {}, reply[2], reply[3]);
+        }
+      });
   const auto handle = CloudMsg::rpc_create_error_handle(
       [on_reply](const Value& code, const Value& msg) { on_reply(map(), false, code, msg); });
   msg_->rpc_request(handle, on_reply, "acquire_token", args);

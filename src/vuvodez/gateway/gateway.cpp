@@ -16,6 +16,7 @@
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/roles.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/gateway/startup.h"
 #include "vuvodez/gateway/substitute_notice.h"
 #include "vuvodez/gateway/time_sync.h"
@@ -116,11 +117,17 @@ void Gateway::open_userinfo_completion(const Value& vendor_name, Callback cb) {
 
 Value Gateway::user_info() const { return use<Session>().USER_INFO.clone(); }
 void Gateway::async_user_info(const Callback& cb) const { cb(user_info()); }
-void Gateway::set_user_info(const Value& record) { use<Session>().USER_INFO.set(record); }
+// Another account's session put in place (by cloud play, by the older QR login) replaces the one before it.
+void Gateway::set_user_info(const Value& record) {
+  use<SessionScope>().enter_account(record["uid"]);
+  use<Session>().USER_INFO.set(record);
+}
 void Gateway::offline() { use<Session>().USER_INFO.clear(); }
 
+// The role removed takes what it started with it.
 void Gateway::clear_user_info() {
   offline();
+  use<SessionScope>().end_role();
   use<Session>().PLAYER_INFO.clear();
 }
 

@@ -69,6 +69,15 @@ int64_t SessionScope::hold(Mark mark, Callback cb, Values failure, Bound bound) 
   return holds_;
 }
 
+Callback SessionScope::holding(Mark mark, Callback cb, Values failure, Bound bound, Callback on_end) {
+  if (!on_end) on_end = cb;
+  const int64_t held = hold(mark, std::move(cb), std::move(failure), bound);
+  return Callback([this, held, on_end = std::move(on_end)](Args args) -> Values {
+    if (!release(held)) return {};
+    return on_end.apply(args);
+  });
+}
+
 bool SessionScope::release(int64_t id) { return id != 0 && held_.erase(id) > 0; }
 
 void SessionScope::on_end(Bound bound, std::function<void()> listener) {

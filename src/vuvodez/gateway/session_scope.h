@@ -56,6 +56,10 @@ class SessionScope final : public Module {
   int64_t hold(Mark mark, Callback cb, Values failure, Bound bound = Bound::kAccount);
   // Whether the work still has a caller; it has none afterwards. False once its scope has ended.
   bool release(int64_t id);
+  // `hold` for work whose end is one callback: the callback returned runs `on_end` (`cb` itself when empty)
+  // while `cb` is held, once, and does nothing afterwards.
+  Callback holding(Mark mark, Callback cb, Values failure, Bound bound = Bound::kAccount,
+                   Callback on_end = {});
   // Whether the work still has a caller, which it keeps.
   bool holds(int64_t id) const { return held_.contains(id); }
 

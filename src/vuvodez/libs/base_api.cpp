@@ -7,6 +7,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/header.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/signature.h"
@@ -44,7 +45,7 @@ void ServerApi::post(std::string_view api, const Value& headers, const Value& bo
   const Value params = create_http_params(headers, options);
   const Value content_type = Header::of(params).get("Content-Type");
   sdk_.use<HttpClient>().post(url_of(api), params, content_type.text(), body.or_else(map()),
-                              create_http_resp_handler(std::move(cb)));
+                              create_http_resp_handler(scoped(api, options, std::move(cb))));
 }
 
 void ServerApi::get(std::string_view api, const Value& headers, const Value& query,
@@ -52,12 +53,22 @@ void ServerApi::get(std::string_view api, const Value& headers, const Value& que
   require(!api.empty(), "base server get request, api is nil!");
   const std::string query_text = url::urlencode2(query);
   sdk_.use<HttpClient>().get(concat(url_of(api), query_text.empty() ? "" : "?", query_text),
-                             create_http_params(headers, options), create_http_resp_handler(std::move(cb)));
+                             create_http_params(headers, options),
+                             create_http_resp_handler(scoped(api, options, std::move(cb))));
 }
 
 void ServerApi::save_secret(std::string_view client_private, const Value& tiklo_token,
                             const Value& exchange_data, const Value& signature_versions) const {
   sdk_.use<Signature>().save_secret(client_private, tiklo_token, exchange_data, signature_versions);
+}
+
+Callback ServerApi::scoped(std::string_view api, const ServerApiOptions& options, Callback cb) const {
+  if (!options.use_mivo_token && !options.use_tiklo_token) return cb;
+  using Bound = SessionScope::Bound;
+  SessionScope& scope = sdk_.use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(api.substr(api.starts_with('/') ? 1 : 0));
+  return scope.holding(scope.mark(), std::move(cb), {false, cut_off["code"], cut_off["message"], cut_off},
+                       options.use_tiklo_token ? Bound::kRole : Bound::kAccount);
 }
 
 std::string ServerApi::url_of(std::string_view api) const {

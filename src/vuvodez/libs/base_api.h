@@ -7,6 +7,9 @@
 //   HTTP 200, `code` 0 or 200   cb(true, body)
 //   HTTP 200, any other `code`  cb(false, code, message, body)
 //   any other status            cb(false, status, "HTTP error")
+// A request that carries the account's or the player's token is that account's or role's work: when its
+// scope ends first, the caller hears cb(false, 7000002, "<api> cut off by logout", body) at a later tick, and
+// the late reply finds no caller.
 #pragma once
 
 #include <string>
@@ -46,6 +49,7 @@ class ServerApi {
                    const Value& signature_versions) const;
 
  private:
+  Callback scoped(std::string_view api, const ServerApiOptions& options, Callback cb) const;
   std::string url_of(std::string_view api) const;
   Value create_http_params(const Value& headers, const ServerApiOptions& options) const;
 

@@ -11,6 +11,7 @@
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/cdn_config.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/config.h"
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/log.h"
@@ -101,7 +102,8 @@ void UserCenter::login(const Value& vendor_name, const Value& third_party_token,
     check_real_name(user, cb);
   };
   use<UserCenterApi>().usercenter_login(migrates ? "" : *type, migrates ? Value("") : third_party_token,
-                                        ulto_token, migrate_token, is_create, risk, on_reply);
+                                        ulto_token, migrate_token, is_create, risk,
+                                        within_scope("login", SessionScope::Bound::kSignIn, cb, on_reply));
 }
 
 void UserCenter::bind(const Value& ulto_token, const Value& vendor_name, const Value& third_party_token,
@@ -114,7 +116,18 @@ void UserCenter::bind(const Value& ulto_token, const Value& vendor_name, const V
     cb.apply(result);
   };
   use<UserCenterApi>().usercenter_bind(current_user()["token"].or_else(""), ulto_token, *type,
-                                       third_party_token, on_reply);
+                                       third_party_token,
+                                       within_scope("bind", SessionScope::Bound::kAccount, cb, on_reply));
+}
+
+// A sign-in is its attempt's work and a bind its account's: a reply after that scope's end keeps no user, and
+// the caller hears (false, 7000002, "<operation> cut off by logout") instead.
+Callback UserCenter::within_scope(std::string_view operation, SessionScope::Bound bound, const Callback& cb,
+                                  Callback on_reply) {
+  SessionScope& scope = use<SessionScope>();
+  const Value cut_off = SessionScope::cut_off_body(operation);
+  return scope.holding(scope.mark(), cb, {false, cut_off["code"], cut_off["message"]}, bound,
+                       std::move(on_reply));
 }
 
 void UserCenter::get_bind_info(Callback cb) {

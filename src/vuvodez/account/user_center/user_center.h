@@ -1,11 +1,14 @@
 // `user_center.vuvodez_usercenter`: the client of the overseas account centre, which exchanges an outside
-// sign-in for its own token and user record. It keeps one user per region, in memory only.
+// sign-in for its own token and user record. It keeps one user per region, in memory only. A sign-in ends
+// with its attempt and a bind with its account: a reply after that keeps no user, and the caller hears the
+// cut-off (false, 7000002, "<operation> cut off by logout") at a later tick instead.
 #pragma once
 
 #include <map>
 #include <string>
 
 #include "vuvodez/core/module.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/value_stores.h"
 
 namespace vuvodez {
@@ -63,6 +66,8 @@ class UserCenter final : public Module {
   Value keep_user(const Value& data);
   void check_real_name(const Value& user, Callback cb);
   Value by_vendor(const Value& bind_list) const;
+  Callback within_scope(std::string_view operation, SessionScope::Bound bound, const Callback& cb,
+                        Callback on_reply);
 
   LazyKeyStore system_config_{sdk(), "SYSTEM_CONFIG", {.is_json = true, .permanent = false}};
   LazyKeyStore config_check_time_{sdk(), "CONFIG_CHECK_TIME", {.permanent = false}};

@@ -8,6 +8,7 @@
 #include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/platform/qr_code.h"
 #include "vuvodez/platform/sysinfo.h"
@@ -52,7 +53,12 @@ std::string without_dashes(std::string text) {
 
 }  // namespace
 
-void KesgamesQr::load() { use<Topics>().subscribe(topic::quarvel::LOGOUT, on_logout_); }
+void KesgamesQr::load() {
+  use<Topics>().subscribe(topic::quarvel::LOGOUT, on_logout_);
+  // A login code is a sign-in attempt: a logout or an account switch ends its poll. A payment code's poll
+  // goes on, as the payment may already be in the platform's hands.
+  use<SessionScope>().on_end(SessionScope::Bound::kSignIn, [this] { login_polls_.advance(); });
+}
 
 void KesgamesQr::post(std::string_view path, const Value& data, Success on_success, Failure on_failure) {
   const Value client = map({{"os", "windows"},

@@ -1,6 +1,9 @@
 #include "vuvodez/vendors/home/platform_login_vendor.h"
 
+#include <utility>
+
 #include "vuvodez/core/exports.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -33,7 +36,8 @@ void PlatformLoginVendor::set_auth_listener(const Value& cb) {
 
 void PlatformLoginVendor::platform_login(const Value& params, Callback on_login) {
   if (!platform_login_) return use<Log>().error(log_tag_, "no platform login function, the login is lost");
-  platform_login_(params, on_login);
+  SessionScope& scope = use<SessionScope>();
+  platform_login_(params, scope.guard(scope.mark(), std::move(on_login), SessionScope::Bound::kSignIn));
 }
 
 Value PlatformLoginVendor::outsource(const Value& platform, const Value& ptoken, const Value& pid) {

@@ -24,7 +24,8 @@ class PlatformLoginVendor : public AccountVendor {
                       RefusalLevel refusal_level);
 
   // Runs the platform login: on_login(true, reply data) or on_login(false, {code, message, msg}). Without a
-  // platform login nothing is reported.
+  // platform login nothing is reported. It is a sign-in attempt: after a logout or an account switch its
+  // reply reaches nobody, so it stores no token and reports nothing.
   void platform_login(const Value& params, Callback on_login);
   // {platform, with "KESGAMES", ptoken, pid, guest false, ext {}}.
   static Value outsource(const Value& platform, const Value& ptoken, const Value& pid);

@@ -12,6 +12,7 @@
 #include "vuvodez/core/settings.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/config_center.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/log/quality_log.h"
 #include "vuvodez/platform/dialogs.h"
@@ -127,9 +128,11 @@ void SkyrelV2::auto_login() {
 void SkyrelV2::st_login(const Value& auth_info, Callback cb, bool loading_visable) {
   if (loading_visable) use<Loading>().show();
   use<QualityLog>().commit_action_main("sk2_st_login_begin");
+  // A sign-in attempt: what a logout or an account switch overtakes stores no login and refreshes none.
+  const SessionScope::Mark attempt = use<SessionScope>().mark();
   use<UserCenterProtocol>().post_to(
       api_url(kAutoLogin), kAutoLogin, map({{"serviceTicket", auth_info["serviceTicket"]}}),
-      [this, auth_info, cb, loading_visable](bool ok, const Value& data_or_code, const Value& msg) {
+      [this, auth_info, cb, loading_visable, attempt](bool ok, const Value& data_or_code, const Value& msg) {
         if (loading_visable) use<Loading>().dismiss();
         if (!ok) {
           use<QualityLog>().commit_action_fail_main("sk2_st_login_end", {}, data_or_code, msg);
@@ -138,8 +141,10 @@ void SkyrelV2::st_login(const Value& auth_info, Callback cb, bool loading_visabl
         }
         const Value record = table_or_empty(data_or_code);
         record.set("accountOs", auth_info["accountOs"]);
-        use<SkyrelHistory>().update(record);
-        schedule_refresh(record);
+        if (use<SessionScope>().lasts(attempt, SessionScope::Bound::kSignIn)) {
+          use<SkyrelHistory>().update(record);
+          schedule_refresh(record);
+        }
         cb(true, record);
         use<QualityLog>().commit_action_succ_main("sk2_st_login_end", {}, map({{"brand", brand()}}));
       });

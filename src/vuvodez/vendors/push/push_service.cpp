@@ -6,6 +6,7 @@
 #include "vuvodez/core/error.h"
 #include "vuvodez/gateway/profile.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/libs/http_client.h"
 #include "vuvodez/libs/signature.h"
 #include "vuvodez/log/api_log.h"
@@ -27,7 +28,7 @@ Value binding_params(const Value& account_token, const Value& player_token) {
 void PushService::bind(const Value& request, Callback cb) {
   const Value params =
       binding_params(use<Session>().USER_INFO.get("token"), use<Profile>().get_player_token());
-  push_post("manage/bind", params, request, std::move(cb));
+  push_post("manage/bind", params, request, within_scope(request["type"].text_or(""), std::move(cb)));
 }
 
 void PushService::server_collect(std::string_view type, const Value& value, const Value& app_key,
@@ -37,10 +38,17 @@ void PushService::server_collect(std::string_view type, const Value& value, cons
   const Value player_token = type == COLLECT_TYPE_PLAYERID ? use<Profile>().get_player_token() : Value();
   push_post("manage/ky/collect", binding_params(use<Session>().USER_INFO.get("token"), player_token),
             map({{"type", type}, {"value", value}, {"appKey", app_key}}),
-            [value, cb](bool succ, const Value& reply) {
+            within_scope(type, [value, cb](bool succ, const Value& reply) {
               if (!succ) return cb(false);
               return cb(true, reply["bind_value"].or_else(value));  // An older service names none.
-            });
+            }));
+}
+
+Callback PushService::within_scope(std::string_view type, Callback cb) {
+  SessionScope& scope = use<SessionScope>();
+  const SessionScope::Bound bound =
+      type == COLLECT_TYPE_PLAYERID ? SessionScope::Bound::kRole : SessionScope::Bound::kAccount;
+  return scope.guard(scope.mark(), std::move(cb), bound);
 }
 
 void PushService::check_tags(std::string_view type, std::string_view tag, Callback cb) {

@@ -1,4 +1,6 @@
-// The client of the maker's push service, for both push vendors. Nothing is retried.
+// The client of the maker's push service, for both push vendors. Nothing is retried. A binding or a
+// registration is the work of the account or the role that it names: its reply after that scope's end reaches
+// nobody, so the device is never bound to an account or a role that has left.
 #pragma once
 
 #include <string_view>
@@ -27,6 +29,7 @@ class PushService final : public Module {
   void check_tags(std::string_view type, std::string_view tag, Callback cb);
 
  private:
+  Callback within_scope(std::string_view type, Callback cb);
   void push_post(std::string_view path, const Value& params, const Value& body, Callback cb);
 };
 
