@@ -142,10 +142,7 @@ void Mail::get_mails_from_server(const Value& page, Callback cb) { pull(page.int
 void Mail::pull(int64_t page, Callback cb) {
   pull_config_.set("page", page);
   // A page of a role that has left is neither kept nor signalled; its caller hears the cut-off instead.
-  SessionScope& scope = use<SessionScope>();
-  const Value cut_off = SessionScope::cut_off_body("get_mails");
-  const int64_t held =
-      scope.hold(scope.mark(), cb, {false, cut_off["code"], cut_off["message"]}, SessionScope::Bound::kRole);
+  const int64_t held = use<SessionScope>().hold_cut_off("get_mails", cb, SessionScope::Bound::kRole);
   api_->post(path_of("/list"), {}, pull_config_, kAsPlayer,
              [this, page, held, cb = std::move(cb)](Args answer) {
                if (!use<SessionScope>().release(held)) return;
