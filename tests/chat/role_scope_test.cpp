@@ -46,6 +46,25 @@ TYPED_TEST(ChatRoleScopeTest, AReconnectOfTheRoleThatLeftLogsNothingIn) {
   for (const Value& login : this->chat_server().requests("login")) EXPECT_EQ(login["player_id"], "7003");
 }
 
+// Another role set ends the role's connection once, as a new connection would replace it: the game hears
+// on_disconnect and on_logout once each, then the new role's login.
+TYPED_TEST(ChatRoleScopeTest, AnotherRoleEndsTheConnectionOnce) {
+  GameHandlers heard;
+  this->game().configure();
+  this->template use<RoleChat>().init(heard.table());
+  this->game().enter();
+  this->wait_frames(Seconds(5));
+  ASSERT_EQ(heard["on_login"].count(), 1u);
+
+  this->game().enter("7003");
+  this->wait_frames(Seconds(5));
+  EXPECT_EQ(heard["on_disconnect"].count(), 1u);
+  EXPECT_EQ(heard["on_logout"].count(), 1u);
+  ASSERT_EQ(heard["on_login"].count(), 2u);
+  EXPECT_EQ(heard["on_login"].last()[0], true);
+  EXPECT_EQ(this->chat_server().requests("login").back()["player_id"], "7003");
+}
+
 // Account chat opened in one account's session does not log the next account in: an account switch that the
 // vendor reports ends it as a logout does, though no logout is published.
 TYPED_TEST(ChatRoleScopeTest, AnAccountSwitchClosesAccountChat) {
