@@ -326,6 +326,41 @@ TEST_F(BadgeFacadeTest, CallersShareOneRequestAndItsTimeOut) {
   EXPECT_EQ(cached.only()[1]["is_activated"], false);  // At once, from the cache.
 }
 
+// The cached trees are the role's: once it has left (a logout, the role offline, another role), the next asks
+// the service again, also for a tree whose reply came after the role left.
+class BadgeFacadeRoleTest : public GameTest {};
+VUVODEZ_ON_EVERY_OS(BadgeFacadeRoleTest);
+
+TEST_P(BadgeFacadeRoleTest, TreesOfTheRoleThatLeftAreNotServedToTheNext) {
+  const std::pair<std::string_view, std::function<void()>> ends[] = {
+      {"logout", [&] { use<Gateway>().logout(); }},
+      {"player offline", [&] { use<Gateway>().player_offline(); }},
+      {"another role", [&] { game().enter("7003"); }},
+  };
+  backend().service<BadgeBackend>().put_tree(leaf_tree("t"));
+  backend().service<BadgeBackend>().put_tree(leaf_tree("u"));
+  const auto fetches = [&] { return backend().requests("/v1/get_tree").size(); };
+  for (const auto& [way, end_role] : ends) {
+    SCOPED_TRACE(way);
+    game().enter();
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", Spy()});
+    settle();
+    backend().delay("/v1/get_tree", 2s);
+    const Spy late;
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "u", late});
+    end_role();
+    wait(3s);
+    EXPECT_EQ(late.only()[0], true) << "who asked still hears the tree";
+
+    game().enter();
+    const size_t asked = fetches();
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", Spy()});
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "u", Spy()});
+    settle();
+    EXPECT_EQ(fetches(), asked + 2);
+  }
+}
+
 TEST_F(BadgeFacadeTest, ARuleThatIsNoneOfTheTwoClearsNothing) {
   game().enter();
   use<BadgeTreeCache>().add_badge_tree("box", "t", leaf_tree("t")["tree_info"], 5, 300);

@@ -5,6 +5,7 @@
 #include "vuvodez/badge/badge_tree.h"
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/services/server_api/badge_api.h"
@@ -31,13 +32,16 @@ void BadgeFacade::fetch(const Value& app_id, const Value& tree_id, Callback cb) 
     use<Log>().warn(kTag, "request of ", key, " timed out");
     fetches_[key].waiters.answer({false, REQUEST_TIME_OUT, "请求超时"});
   });
-  use<BadgeApi>().get_badge_tree(app_id, tree_id, [this, key, app_id, tree_id, answered](Args answer) {
+  const SessionScope::Mark role = use<SessionScope>().mark();
+  use<BadgeApi>().get_badge_tree(app_id, tree_id, [this, key, app_id, tree_id, answered, role](Args answer) {
     if (*answered) return;  // After the time-out: neither cached nor delivered.
     *answered = true;
     if (answer[0].truthy()) {
       const Value data = answer[2];
-      use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
-                                           data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
+      // A tree of a role that has left is delivered to those who asked for it, but not kept for the next.
+      if (use<SessionScope>().lasts(role, SessionScope::Bound::kRole))
+        use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
+                                             data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
       use<Log>().debug(kTag, "fetched ", key);
       fetches_[key].waiters.answer({true, data});
     } else {

@@ -57,6 +57,9 @@ class BadgeTreeCache final : public Module {
 
   using Module::Module;
 
+  // The trees are the role's: they are dropped when it ends (another role, the role offline, a logout).
+  void load() override;
+
   static std::string cal_key(const Value& app_id, const Value& tree_id);
   // Replaces the tree's entry and stamps it now. The tree is held by reference.
   void add_badge_tree(const Value& app_id, const Value& tree_id, const Value& tree_info,
