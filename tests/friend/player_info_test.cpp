@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include "sandbox/backend/player_directory_service.h"
 #include "sandbox/host/log_service.h"
@@ -10,6 +11,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/gateway/session.h"
 #include "vuvodez/libs/crypt.h"
 #include "vuvodez/player/player_info_cache.h"
@@ -89,6 +91,49 @@ TEST_P(PlayerInfoTest, ProfilesOfTheRoleThatLeftAreNotCached) {
       },
       R"([false,7000002,"get_player_infos cut off by logout"])",
       [this] { EXPECT_TRUE(cache().get_player_info(Value("p1"), "friend").is_nil()); });
+}
+
+// So are the account and customer records.
+TEST_P(PlayerInfoTest, AccountRecordsOfTheRoleThatLeftAreNotCached) {
+  start();
+  game().enter();
+  const Value uid = use<Session>().USER_INFO.get("uid");
+  const Value customer = "acc_9";
+  const std::tuple<std::string_view, std::function<void(const Spy&)>, std::string_view> queries[] = {
+      {"/client_api/get_account_infos",
+       [&](const Spy& late) { directory().get_account_infos(list({uid}), late); },
+       R"([false,7000002,"get_account_infos cut off by logout"])"},
+      {"/client_api/get_account_infos", [&](const Spy& late) { directory().get_account_info(uid, late); },
+       R"([false,7000002,"get_account_info cut off by logout"])"},
+      {"/player_api/get_chat_customer_info_list",
+       [&](const Spy& late) { directory().get_customer_infos(list({customer}), late); },
+       R"([false,7000002,"get_customer_infos cut off by logout"])"},
+  };
+  for (const auto& [path, query, answer] : queries) {
+    SCOPED_TRACE(answer);
+    expect_cut_off_as_the_role_leaves(path, query, answer, [&] {
+      EXPECT_TRUE(cache().get_account_info(uid).is_nil());
+      EXPECT_TRUE(cache().get_customer_info(customer).is_nil());
+    });
+  }
+}
+
+// The batches of a server change act for the account: none goes out after a logout.
+TEST_P(PlayerInfoTest, ServerChangesStopAtALogout) {
+  start();
+  game().enter();
+  const Value changes = map();
+  for (int i = 0; i < 65; ++i) changes.set(concat("p", i), "s2");
+  backend().delay("/client_api/batch_player_change_server", Seconds(10));
+  const Spy cut;
+  directory().batch_player_change_server(changes, cut);
+  settle();
+  use<Gateway>().logout(true);
+  settle();
+  EXPECT_EQ(show(cut.only()), R"([false,7000002,"batch_player_change_server cut off by logout"])");
+  wait(Seconds(11));
+  EXPECT_EQ(cut.count(), 1u);
+  EXPECT_EQ(backend().requests("/client_api/batch_player_change_server").size(), 1u);
 }
 
 TEST_P(PlayerInfoTest, TheAnsweredProfilesAreLoggedAfterTheCallbackAndBeforeTheAnswerRecord) {

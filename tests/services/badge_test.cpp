@@ -1,3 +1,6 @@
+#include <functional>
+#include <utility>
+
 #include "sandbox/backend/services/badge_backend.h"
 #include "sandbox/backend/services/launcher_backend.h"
 #include "sandbox/host/badge_service.h"
@@ -8,6 +11,7 @@
 #include "vuvodez/badge/badge_tree.h"
 #include "vuvodez/chat/push_dispatcher.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/gateway.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/runtime/topics.h"
 
@@ -225,22 +229,34 @@ TEST_P(BadgeManagerTest, AConsumeFromTheHostClearsTheTreeAndItsLinkedCopies) {
   EXPECT_EQ(last_configuration()["box"]["u"]["tree_info"]["children"].at(0)["is_activated"], false);
 }
 
-TEST_P(BadgeManagerTest, LogoutEmptiesTheStoreAndALateReplyChangesNothing) {
-  game().enter();
+// The trees are the role's: a logout, the role offline or another role set empties the store, and a batch
+// reply or a re-fetch begun for the role that has left stores nothing for the next.
+TEST_P(BadgeManagerTest, TheRolesEndEmptiesTheStoreAndALateReplyChangesNothing) {
+  const std::pair<std::string_view, std::function<void()>> ends[] = {
+      {"logout", [&] { use<Gateway>().logout(); }},
+      {"player offline", [&] { use<Gateway>().player_offline(); }},
+      {"another role", [&] { game().enter("7003"); }},
+  };
   use<BadgeManager>().init();
   service().put_tree(leaf_tree("t"));
   backend().service<LauncherBackend>().publish("login", parse(R"([{"_uuid":"a1"}])"));
-  use<BadgeManager>().batch_get_tree(
-      parse(R"([{"app_id":"platform/announcement","ann_type":"login"},{"app_id":"box","tree_id":"t"}])"));
-  settle();
-  backend().delay("/v1/batch_get_trees", 2s);
-  use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"));
-  use<Topics>().publish("logout");
-  wait(3s);
-  EXPECT_EQ(show(last_configuration()["box"]), "{}");
-  EXPECT_EQ(last_configuration()["platform/announcement"]["login"]["is_activated"], true);
-  wait(600s);
-  EXPECT_TRUE(backend().requests("/v1/get_tree").empty());
+  for (const auto& [way, end_role] : ends) {
+    SCOPED_TRACE(way);
+    game().enter();
+    use<BadgeManager>().batch_get_tree(
+        parse(R"([{"app_id":"platform/announcement","ann_type":"login"},{"app_id":"box","tree_id":"t"}])"));
+    settle();
+    ASSERT_EQ(last_configuration()["box"]["t"]["is_activated"], true);
+    backend().delay("/v1/batch_get_trees", 2s);
+    use<BadgeManager>().batch_get_tree(parse(R"([{"app_id":"box","tree_id":"t"}])"));
+    const size_t fetched = backend().requests("/v1/get_tree").size();
+    end_role();
+    wait(3s);
+    EXPECT_EQ(show(last_configuration()["box"]), "{}");
+    EXPECT_EQ(last_configuration()["platform/announcement"]["login"]["is_activated"], true);
+    wait(600s);
+    EXPECT_EQ(backend().requests("/v1/get_tree").size(), fetched);
+  }
 
   const Spy tree;
   use<BadgeManager>().get_badge_tree("never", "x", tree);
@@ -327,6 +343,41 @@ TEST_F(BadgeFacadeTest, ATreeOfANilIdIsNeitherCachedNorTakenForTheTextNil) {
   EXPECT_EQ(again.count(), 1u);
   EXPECT_EQ(named.count(), 1u);
   EXPECT_EQ(backend().requests("/v1/get_tree").size(), 3u);
+}
+
+// The cached trees are the role's: once it has left (a logout, the role offline, another role), the next asks
+// the service again, also for a tree whose reply came after the role left.
+class BadgeFacadeRoleTest : public GameTest {};
+VUVODEZ_ON_EVERY_OS(BadgeFacadeRoleTest);
+
+TEST_P(BadgeFacadeRoleTest, TreesOfTheRoleThatLeftAreNotServedToTheNext) {
+  const std::pair<std::string_view, std::function<void()>> ends[] = {
+      {"logout", [&] { use<Gateway>().logout(); }},
+      {"player offline", [&] { use<Gateway>().player_offline(); }},
+      {"another role", [&] { game().enter("7003"); }},
+  };
+  backend().service<BadgeBackend>().put_tree(leaf_tree("t"));
+  backend().service<BadgeBackend>().put_tree(leaf_tree("u"));
+  const auto fetches = [&] { return backend().requests("/v1/get_tree").size(); };
+  for (const auto& [way, end_role] : ends) {
+    SCOPED_TRACE(way);
+    game().enter();
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", Spy()});
+    settle();
+    backend().delay("/v1/get_tree", 2s);
+    const Spy late;
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "u", late});
+    end_role();
+    wait(3s);
+    EXPECT_EQ(late.only()[0], true) << "who asked still hears the tree";
+
+    game().enter();
+    const size_t asked = fetches();
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", Spy()});
+    call("badge.vuvodez_badge", "get_badge_tree", {"box", "u", Spy()});
+    settle();
+    EXPECT_EQ(fetches(), asked + 2);
+  }
 }
 
 TEST_F(BadgeFacadeTest, ARuleThatIsNoneOfTheTwoClearsNothing) {

@@ -180,5 +180,48 @@ TYPED_TEST(MailOnEachOsTest, APageThatArrivesAfterTheRoleLeftIsNotKept) {
   }
 }
 
+// Batches of mail ids and a one-tap loop act for the role that started them: once it has left, no further
+// request goes out under the next role's token, and the caller hears its cut-off once.
+TYPED_TEST(MailOnEachOsTest, BatchesAndOneTapLoopsStopWhenTheRoleLeaves) {
+  const std::function<void()> leaving[] = {[this] { this->template use<Gateway>().logout(true); },
+                                           [this] { this->template use<Gateway>().player_offline(); },
+                                           [this] { this->game().enter("7003"); }};
+  const Value ids = list({"m1", "m2", "m3", "m4", "m5"});
+  const struct {
+    std::string_view api, name;
+    std::function<void(const Spy&, const Spy&)> start;
+  } operations[] = {
+      {"/fetch_attachment", "fetch_attachment",
+       [&](const Spy& cb, const Spy& batch_cb) {
+         this->call("vuvodez_mail", "fetch_attachment", {map({{"mail_ids", ids}}), cb, batch_cb});
+       }},
+      {"/delete", "delete_mails",
+       [&](const Spy& cb, const Spy& batch_cb) {
+         this->call("vuvodez_mail", "delete_mails", {map({{"mail_ids", ids}}), cb, batch_cb});
+       }},
+      {"/operate_all", "operate_all",
+       [&](const Spy& cb, const Spy& batch_cb) {
+         this->call("vuvodez_mail", "operate_all", {map({{"operation", "read"}}), cb, batch_cb});
+       }},
+  };
+  this->service().batch_size = 2;
+  for (const auto& operation : operations) {
+    for (const auto& leave : leaving) {
+      SCOPED_TRACE(operation.api);
+      this->start();
+      this->settle();
+      const size_t sent = this->requests(operation.api);
+      this->backend().delay(concat("/mail", operation.api), 2s);
+      const Spy cb, batch_cb;
+      operation.start(cb, batch_cb);
+      leave();
+      this->wait(3s);
+      EXPECT_EQ(this->requests(operation.api), sent + 1);
+      EXPECT_EQ(batch_cb.count(), 0u);
+      EXPECT_EQ(show(cb.only()), concat(R"([false,7000002,")", operation.name, R"( cut off by logout"])"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vuvodez::test

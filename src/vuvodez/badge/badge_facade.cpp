@@ -6,6 +6,7 @@
 #include "vuvodez/core/exports.h"
 #include "vuvodez/core/tables.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
 #include "vuvodez/services/server_api/badge_api.h"
@@ -42,14 +43,18 @@ void BadgeFacade::fetch(const FetchKey& key, const Value& app_id, const Value& t
     use<Log>().warn(kTag, "request of ", name, " timed out");
     answer({false, REQUEST_TIME_OUT, "请求超时"});
   });
+  const SessionScope::Mark role = use<SessionScope>().mark();
   use<BadgeApi>().get_badge_tree(
-      app_id, tree_id, [this, name, app_id, tree_id, answered, answer](Args reply) {
+      app_id, tree_id, [this, name, app_id, tree_id, answered, answer, role](Args reply) {
         if (*answered) return;  // After the time-out: neither cached nor delivered.
         *answered = true;
         if (reply[0].truthy()) {
           const Value data = reply[2];
-          use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
-                                               data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
+          // A tree of a role that has left is delivered to those who asked for it, but not kept for the next.
+          if (use<SessionScope>().lasts(role, SessionScope::Bound::kRole)) {
+            use<BadgeTreeCache>().add_badge_tree(app_id, tree_id, data["tree_info"], data["deactivate_mode"],
+                                                 data["cache_ttl"].or_if_nil(BadgeTreeCache::kDefaultTtl));
+          }
           use<Log>().debug(kTag, "fetched ", name);
           answer({true, data});
         } else {

@@ -15,6 +15,7 @@
 #include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/platform/host_calls.h"
 #include "vuvodez/platform/timer.h"
 #include "vuvodez/runtime/log.h"
@@ -66,8 +67,8 @@ void BadgeManager::init() {
   inited_ = true;
   Topics& topics = use<Topics>();
   topics.subscribe(topic::quarvel::ACQUIRE, [this] { notify_host(); });
-  topics.subscribe(topic::quarvel::LOGOUT, [this] { on_logout(); });
-  topics.subscribe(topic::quarvel::PLAYER_OFFLINE, [this] { on_logout(); });
+  // The trees are the role's: they end with it (another role, the role offline, a logout).
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { on_role_end(); });
   topics.subscribe(topic::quarvel::PLAYER_ONLINE, [this] { start_chat_tick(); });
   topics.subscribe(topic::chat::UPDATE_STATE,
                    [this](const Value& state, const Value& result) { on_chat_state(state, result); });
@@ -132,11 +133,11 @@ void BadgeManager::batch_get_tree(const Value& queries, Callback cb) {
     cb(false, -1, "no login");
     return;
   }
-  const Generation::Mark login = logins_.mark();
-  use<BadgeApi>().batch_get_tree(queries, [this, login, cb = std::move(cb)](Args answer) {
+  const SessionScope::Mark role = use<SessionScope>().mark();
+  use<BadgeApi>().batch_get_tree(queries, [this, role, cb = std::move(cb)](Args answer) {
     if (!answer[0].truthy()) {
       use<Log>().warn(kTag, failure_text("batch request badge failed, code: ", answer));
-    } else if (login.is_current()) {
+    } else if (use<SessionScope>().lasts(role, SessionScope::Bound::kRole)) {
       for (const Value& record : answer[1].items()) {
         Trees* trees = trees_of(record["app_id"]);
         if (!trees) continue;
@@ -152,7 +153,7 @@ void BadgeManager::batch_get_tree(const Value& queries, Callback cb) {
   });
 }
 
-// Never stops by itself; a logout that clears the application ends it.
+// Never stops by itself; the role's end, which clears the application, ends it.
 void BadgeManager::refetch(const std::string& app_id, const std::string& tree_id, Generation::Mark loop) {
   if (!loop.is_current()) return;
   use<BadgeApi>().get_badge_tree(app_id, tree_id, [this, app_id, tree_id, loop](Args answer) {
@@ -258,8 +259,7 @@ void BadgeManager::on_chat_state(const Value& state, const Value& result) {
   use<AccountChat>().open(true);
 }
 
-void BadgeManager::on_logout() {
-  logins_.advance();
+void BadgeManager::on_role_end() {
   for (auto& [app, trees] : store_) {
     if (app == badge_anns::APP_ANNOUNCEMENT) continue;
     trees.clear();

@@ -46,7 +46,7 @@ class BadgeManager final : public Module {
   void start_announcements(const Value& app_id, const Value& ann_type);
   void refetch(const std::string& app_id, const std::string& tree_id, Generation::Mark loop);
   void requery();
-  void on_logout();
+  void on_role_end();
   void on_host_call(const Value& call_id, const Value& text);
   void on_push(const Value& header, const Value& message);
   void on_chat_state(const Value& state, const Value& result);
@@ -55,8 +55,7 @@ class BadgeManager final : public Module {
 
   std::map<std::string, Trees, std::less<>> store_;
   std::map<std::string, Seconds, std::less<>> intervals_;
-  std::map<std::string, Generation, std::less<>> loops_;  // A logout ends the loops of its applications.
-  Generation logins_;                                     // A reply after a logout is not stored.
+  std::map<std::string, Generation, std::less<>> loops_;  // A role's end ends the loops of its applications.
   bool inited_ = false;
   bool chat_tick_started_ = false;
 };

@@ -7,6 +7,7 @@
 #include "vuvodez/core/id_text.h"
 #include "vuvodez/core/outside_values.h"
 #include "vuvodez/core/text.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/runtime/log.h"
 
 namespace vuvodez {
@@ -160,6 +161,10 @@ void BadgeTreeOp::describe(Exports& exports) {
     use<Log>().debug(kTag, "deactivate: no node ", node_id, " in the tree");
     return false;
   });
+}
+
+void BadgeTreeCache::load() {
+  use<SessionScope>().on_end(SessionScope::Bound::kRole, [this] { entries_.clear(); });
 }
 
 std::optional<std::string> BadgeTreeCache::cal_key(const Value& app_id, const Value& tree_id) {

@@ -57,6 +57,9 @@ class BadgeTreeCache final : public Module {
 
   using Module::Module;
 
+  // The trees are the role's: they are dropped when it ends (another role, the role offline, a logout).
+  void load() override;
+
   // "app_id/tree_id"; none when either id is nil or a bool, which name no tree. A table is an Error.
   static std::optional<std::string> cal_key(const Value& app_id, const Value& tree_id);
   // Replaces the tree's entry and stamps it now; trees without a key are not cached. The tree is held by

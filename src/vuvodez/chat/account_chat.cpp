@@ -11,6 +11,7 @@
 #include "vuvodez/core/id_text.h"
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/gateway.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/log/stat.h"
 #include "vuvodez/player/player_info.h"
@@ -72,18 +73,19 @@ bool AccountChat::on_check_rpc_call_start() {
   return login_succ_;
 }
 
-// The gateway's logout closes account chat only once a connection has been seen.
+// The account's end (a logout, an account switch, another account's session) and the role going offline
+// close account chat, but only once a connection has been seen.
 void AccountChat::on_connected() {
   if (should_open_) guarded_login();
   if (follows_logout_) return;
   follows_logout_ = true;
-  const Callback on_account_logout([this] {
+  const auto on_account_logout = [this] {
     should_open_ = false;
     login_succ_ = false;
     login_process_start_time_ = 0;
-  });
-  use<Topics>().subscribe(topic::quarvel::LOGOUT, on_account_logout);
-  use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, on_account_logout);
+  };
+  use<SessionScope>().on_end(SessionScope::Bound::kAccount, on_account_logout);
+  use<Topics>().subscribe(topic::quarvel::PLAYER_OFFLINE, Callback(on_account_logout));
 }
 
 std::string AccountChat::get_status() {

@@ -66,10 +66,7 @@ void Favor::query(std::string_view name, std::string_view path, const Value& bod
     return;
   }
   // A query of a role that has left answers its cut-off when the role leaves, and its reply nobody.
-  SessionScope& scope = use<SessionScope>();
-  const Value cut_off = SessionScope::cut_off_body(name);
-  const int64_t held = scope.hold(scope.mark(), answer, {false, cut_off["code"], cut_off["message"]},
-                                  SessionScope::Bound::kRole);
+  const int64_t held = use<SessionScope>().hold_cut_off(name, answer, SessionScope::Bound::kRole);
   post_json(sdk(), service_url(sdk(), "favor", path), body, {},
             [this, answer, held](const Value& status, const Value& reply) {
               if (!use<SessionScope>().release(held)) return;

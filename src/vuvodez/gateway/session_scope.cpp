@@ -78,6 +78,11 @@ Callback SessionScope::holding(Mark mark, Callback cb, Values failure, Bound bou
   });
 }
 
+int64_t SessionScope::hold_cut_off(std::string_view operation, Callback cb, Bound bound) {
+  const Value cut_off = cut_off_body(operation);
+  return hold(mark(), std::move(cb), {false, cut_off["code"], cut_off["message"]}, bound);
+}
+
 bool SessionScope::release(int64_t id) { return id != 0 && held_.erase(id) > 0; }
 
 void SessionScope::on_end(Bound bound, std::function<void()> listener) {

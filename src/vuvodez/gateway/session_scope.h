@@ -54,6 +54,9 @@ class SessionScope final : public Module {
   // Holds the caller of work begun under `mark`: when that scope ends, the caller hears `failure` once, at
   // a later tick. A mark whose scope has already ended is answered so at once (at a later tick too).
   int64_t hold(Mark mark, Callback cb, Values failure, Bound bound = Bound::kAccount);
+  // Holds `cb` for the scope of this moment; when it ends, `cb` hears {false, 7000002, "<operation> cut off
+  // by logout"}.
+  int64_t hold_cut_off(std::string_view operation, Callback cb, Bound bound = Bound::kAccount);
   // Whether the work still has a caller; it has none afterwards. False once its scope has ended.
   bool release(int64_t id);
   // `hold` for work whose end is one callback: the callback returned runs `on_end` (`cb` itself when empty)

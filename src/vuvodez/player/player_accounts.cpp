@@ -6,6 +6,7 @@
 #include "vuvodez/core/text.h"
 #include "vuvodez/gateway/requests.h"
 #include "vuvodez/gateway/session.h"
+#include "vuvodez/gateway/session_scope.h"
 #include "vuvodez/log/api_log.h"
 #include "vuvodez/player/player_info.h"
 #include "vuvodez/player/player_info_cache.h"
@@ -71,22 +72,26 @@ void PlayerInfo::query_cached(const AccountQuery& query, const Value& ids, Callb
     return;
   }
   const auto add = query.add;
-  post_json(
-      sdk(), service_url(sdk(), "user-info", query.path), map({{query.id_field, missing}}),
-      {.token = query.token, .quiet = query.token == PlayerRequest::Token::kPlayer},
-      reply_reader([this, add, found, answer](const Value& ok, const Value& body, const Value& message) {
-        if (!ok.truthy()) {
-          answer(false, body, message);
-          return;
-        }
-        PlayerInfoCache& cache = use<PlayerInfoCache>();
-        for (const Value& record : body["account_list"].items()) {
-          const Value id = record["account_id"];
-          if (!id.is_nil() && has_id_text(id)) (cache.*add)(id, record);
-          found.push(record);
-        }
-        answer(true, found);
-      }));
+  // The cache is the role's: what comes after the role has left is not kept, and its caller, answered when
+  // the role left, hears nothing more.
+  const int64_t held = use<SessionScope>().hold_cut_off(query.name, answer, SessionScope::Bound::kRole);
+  post_json(sdk(), service_url(sdk(), "user-info", query.path), map({{query.id_field, missing}}),
+            {.token = query.token, .quiet = query.token == PlayerRequest::Token::kPlayer},
+            reply_reader(
+                [this, add, found, answer, held](const Value& ok, const Value& body, const Value& message) {
+                  if (!use<SessionScope>().release(held)) return;
+                  if (!ok.truthy()) {
+                    answer(false, body, message);
+                    return;
+                  }
+                  PlayerInfoCache& cache = use<PlayerInfoCache>();
+                  for (const Value& record : body["account_list"].items()) {
+                    const Value id = record["account_id"];
+                    if (!id.is_nil() && has_id_text(id)) (cache.*add)(id, record);
+                    found.push(record);
+                  }
+                  answer(true, found);
+                }));
 }
 
 void PlayerInfo::get_account_infos(const Value& account_ids, Callback cb) {
@@ -112,9 +117,12 @@ void PlayerInfo::get_account_info(const Value& account_id, Callback cb) {
     answer(true, cached);
     return;
   }
+  const int64_t held =
+      use<SessionScope>().hold_cut_off("get_account_info", answer, SessionScope::Bound::kRole);
   post_json(sdk(), service_url(sdk(), "user-info", "/client_api/get_account_infos"),
             map({{"account_ids", list({account_id})}}), {.token = PlayerRequest::Token::kAccount},
-            reply_reader([this, answer](const Value& ok, const Value& body, const Value& message) {
+            reply_reader([this, answer, held](const Value& ok, const Value& body, const Value& message) {
+              if (!use<SessionScope>().release(held)) return;
               if (!ok.truthy()) {
                 answer(false, body, message);
                 return;
@@ -275,6 +283,7 @@ struct PlayerInfo::ChangeRun {
   Value results = list();
   Value token;
   Callback answer;
+  int64_t held = 0;
 };
 
 void PlayerInfo::batch_player_change_server(const Value& changes, Callback cb) {
@@ -283,6 +292,8 @@ void PlayerInfo::batch_player_change_server(const Value& changes, Callback cb) {
   auto run = std::make_shared<ChangeRun>();
   run->answer = log.answering(kTag, "batch_player_change_server", LOG_LEVEL::LOW, std::move(cb));
   run->token = use<Session>().USER_INFO.get("token");
+  // The batches act for the account: none goes out after it has left, and the caller hears the cut-off.
+  run->held = use<SessionScope>().hold_cut_off("batch_player_change_server", run->answer);
   for (const auto& [player_id, server_id] : changes.entries()) {
     run->entries.push(map({{"player_id", player_id}, {"want_to_server_id", server_id}}));
   }
@@ -299,13 +310,15 @@ void PlayerInfo::send_change_batch(const std::shared_ptr<ChangeRun>& run) {
             {.token = PlayerRequest::Token::kAccount, .given_token = run->token},
             reply_reader(
                 [this, run](const Value& ok, const Value& body, const Value& message) {
+                  SessionScope& scope = use<SessionScope>();
+                  if (!scope.holds(run->held)) return;
+                  if (ok.truthy()) {
+                    for (const Value& result : body["change_result"].items()) run->results.push(result);
+                    if (run->next < run->entries.size()) return send_change_batch(run);
+                  }
+                  scope.release(run->held);
                   if (!ok.truthy()) {
                     run->answer(false, body, message);
-                    return;
-                  }
-                  for (const Value& result : body["change_result"].items()) run->results.push(result);
-                  if (run->next < run->entries.size()) {
-                    send_change_batch(run);
                   } else {
                     run->answer(true, run->results);
                   }

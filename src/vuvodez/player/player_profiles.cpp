@@ -110,9 +110,7 @@ void PlayerInfo::fetch_profiles(const Value& player_ids, const ProfileQuery& que
   }
   SessionScope& scopes = use<SessionScope>();
   fetch->scope = scopes.mark();
-  const Value cut_off = SessionScope::cut_off_body("get_player_infos");
-  fetch->held = scopes.hold(fetch->scope, fetch->done, {false, cut_off["code"], cut_off["message"]},
-                            SessionScope::Bound::kRole);
+  fetch->held = scopes.hold_cut_off("get_player_infos", fetch->done, SessionScope::Bound::kRole);
   use<PlayerInfoScene>().get_scene_info(query.scene, [this, fetch](const Value& ok, const Value& code,
                                                                    const Value& message) {
     if (!use<SessionScope>().lasts(fetch->scope, SessionScope::Bound::kRole)) return;

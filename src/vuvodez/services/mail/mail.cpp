@@ -77,12 +77,14 @@ struct Mail::Batches {
   Value result;
   Value code, message;
   Callback cb, batch_cb;
+  int64_t held = 0;
 };
 
 struct Mail::OneTap {
   Value params;
   Value result;
   Callback cb, batch_cb;
+  int64_t held = 0;
 };
 
 void Mail::load() { api_.emplace(sdk(), "game-adapter"); }
@@ -147,10 +149,7 @@ void Mail::get_mails_from_server(const Value& page, Callback cb) { pull(page_of(
 void Mail::pull(int64_t page, Callback cb) {
   pull_config_.set("page", page);
   // A page of a role that has left is neither kept nor signalled; its caller hears the cut-off instead.
-  SessionScope& scope = use<SessionScope>();
-  const Value cut_off = SessionScope::cut_off_body("get_mails");
-  const int64_t held =
-      scope.hold(scope.mark(), cb, {false, cut_off["code"], cut_off["message"]}, SessionScope::Bound::kRole);
+  const int64_t held = use<SessionScope>().hold_cut_off("get_mails", cb, SessionScope::Bound::kRole);
   api_->post(path_of("/list"), {}, pull_config_, kAsPlayer,
              [this, page, held, cb = std::move(cb)](Args answer) {
                if (!use<SessionScope>().release(held)) return;
@@ -185,18 +184,20 @@ std::optional<double> Mail::batch_size() const {
 }
 
 void Mail::set_mails_read(const Value& params, Callback cb, Callback batch_cb) {
-  operate("/read", Merge::kSuccessIds, params, std::move(cb), std::move(batch_cb));
+  operate("set_mails_read", "/read", Merge::kSuccessIds, params, std::move(cb), std::move(batch_cb));
 }
 
 void Mail::fetch_attachment(const Value& params, Callback cb, Callback batch_cb) {
-  operate("/fetch_attachment", Merge::kClaims, params, std::move(cb), std::move(batch_cb));
+  operate("fetch_attachment", "/fetch_attachment", Merge::kClaims, params, std::move(cb),
+          std::move(batch_cb));
 }
 
 void Mail::delete_mails(const Value& params, Callback cb, Callback batch_cb) {
-  operate("/delete", Merge::kSuccessIds, params, std::move(cb), std::move(batch_cb));
+  operate("delete_mails", "/delete", Merge::kSuccessIds, params, std::move(cb), std::move(batch_cb));
 }
 
-void Mail::operate(std::string_view path, Merge merge, const Value& params, Callback cb, Callback batch_cb) {
+void Mail::operate(std::string_view name, std::string_view path, Merge merge, const Value& params,
+                   Callback cb, Callback batch_cb) {
   const Value ids = params["mail_ids"];
   const std::optional<double> size = batch_size();
   if (!ids.is_table() || !size || static_cast<double>(ids.size()) <= *size) {
@@ -220,11 +221,14 @@ void Mail::operate(std::string_view path, Merge merge, const Value& params, Call
     }
   }
   if (!batch.empty()) batches->batches.push_back(batch);
+  // The ids are the role's mails: no batch of them goes out under the next role's token.
+  batches->held = use<SessionScope>().hold_cut_off(name, batches->cb, SessionScope::Bound::kRole);
   send_batch(batches);
 }
 
 void Mail::send_batch(std::shared_ptr<Batches> batches) {
   if (batches->next == batches->batches.size() || interrupted_) {
+    if (!use<SessionScope>().release(batches->held)) return;
     if (batches->result.is_nil()) {
       batches->cb(false, batches->code, batches->message);
     } else {
@@ -234,6 +238,7 @@ void Mail::send_batch(std::shared_ptr<Batches> batches) {
   }
   batches->params.set("mail_ids", batches->batches[batches->next++]);
   api_->post(path_of(batches->path), {}, batches->params, kAsPlayer, [this, batches](Args answer) {
+    if (!use<SessionScope>().holds(batches->held)) return;
     batches->batch_cb.apply(answer);
     if (!answer[0].truthy()) {
       batches->code = answer[1];
@@ -258,15 +263,21 @@ void Mail::operate_all(const Value& params, Callback cb, Callback batch_cb) {
   interrupted_ = false;
   const Value given = params.is_table() ? params : map();
   given.erase("action");
-  send_one_tap(std::make_shared<OneTap>(OneTap{given, {}, std::move(cb), std::move(batch_cb)}));
+  auto loop = std::make_shared<OneTap>(OneTap{given, {}, std::move(cb), std::move(batch_cb)});
+  // The loop goes on for the role that started it only.
+  loop->held = use<SessionScope>().hold_cut_off("operate_all", loop->cb, SessionScope::Bound::kRole);
+  send_one_tap(loop);
 }
 
 void Mail::send_one_tap(std::shared_ptr<OneTap> loop) {
   loop->params.set("batch_request", true);
   api_->post(path_of("/operate_all"), {}, loop->params, kAsPlayer, [this, loop](Args answer) {
+    SessionScope& scope = use<SessionScope>();
+    if (!scope.holds(loop->held)) return;
     if (answer[0].truthy() && answer[1]["changed"].is_true()) pages_.clear();
     loop->batch_cb.apply(answer);
     if (!answer[0].truthy()) {
+      scope.release(loop->held);
       loop->cb.apply(answer);
       return;
     }
@@ -281,6 +292,7 @@ void Mail::send_one_tap(std::shared_ptr<OneTap> loop) {
       send_one_tap(loop);
       return;
     }
+    scope.release(loop->held);
     loop->cb(true, loop->result);
   });
 }

@@ -54,7 +54,8 @@ class Mail final : public Module {
   void on_role_change(bool online);
   void arm_refresh();
   void schedule_refresh();
-  void operate(std::string_view path, Merge merge, const Value& params, Callback cb, Callback batch_cb);
+  void operate(std::string_view name, std::string_view path, Merge merge, const Value& params, Callback cb,
+               Callback batch_cb);
   void send_batch(std::shared_ptr<Batches> batches);
   void send_one_tap(std::shared_ptr<OneTap> loop);
   void merge_one_tap(const Value& running, const Value& later);
