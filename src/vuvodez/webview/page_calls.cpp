@@ -100,21 +100,26 @@ Callback OwnPages::opening(const Value& options, Callback on_close, Callback on_
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
     ~Held() {
-      // Only while the module that opened the page lives: at the end of the SDK nothing waits any more.
-      if (forget() && on_dropped_) sdk_.use<HostCalls>().at_next_tick(std::move(on_dropped_));
+      // Only while the module that opened the page lives, and has no other page open that speaks for it
+      // (the queue drops a page that repeats the one showing): at the end of the SDK nothing waits any more.
+      const auto names = open_.lock();
+      if (names && forget(*names) && names->empty() && on_dropped_)
+        sdk_.use<HostCalls>().at_next_tick(std::move(on_dropped_));
     }
     const std::string& name() const { return name_; }
-    // Whether the page was still counted as open.
-    bool forget() const {
-      const auto names = open_.lock();
-      if (!names) return false;
-      const auto found = std::ranges::find(*names, name_);
-      if (found == names->end()) return false;
-      names->erase(found);
-      return true;
+    void forget() const {
+      if (const auto names = open_.lock()) forget(*names);
     }
 
    private:
+    // Whether the page was still counted as open.
+    bool forget(std::vector<std::string>& names) const {
+      const auto found = std::ranges::find(names, name_);
+      if (found == names.end()) return false;
+      names.erase(found);
+      return true;
+    }
+
     Sdk& sdk_;
     std::weak_ptr<std::vector<std::string>> open_;
     std::string name_;
