@@ -308,6 +308,18 @@ TYPED_TEST(SkyrelForeignPageTest, ALoginPageDroppedUnshownEndsTheLogin) {
   EXPECT_EQ(show(this->done.only()), "[false]");
   this->wait(5s);
   EXPECT_EQ(this->done.count(), 1u);
+
+  // Asked again while its page shows, the login waits on that page: the repeat that the queue drops ends
+  // nothing.
+  const Spy again;
+  this->vendor().exec_login(again);
+  this->settle();
+  this->vendor().exec_login(again);
+  this->wait(5s);
+  EXPECT_EQ(again.count(), 0u);
+  this->page().close();
+  this->settle();
+  EXPECT_EQ(show(again.only()), "[false]");
 }
 
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};
