@@ -18,6 +18,8 @@
 #include "vuvodez/runtime/constants.h"
 #include "vuvodez/runtime/topic_names.h"
 #include "vuvodez/vendors/registry.h"
+#include "vuvodez/webview/web.h"
+#include "vuvodez/webview/web_queue.h"
 
 namespace vuvodez::test {
 namespace {
@@ -320,6 +322,31 @@ TEST_P(PhoneScanTest, AnAccountPageScanReplacedBeforeItsGrantIsAnsweredOnce) {
   settle();
   EXPECT_EQ(show(second.only()), "[true]");
   EXPECT_EQ(first.count(), 1u);
+}
+
+// The grant page waits behind a forum post: the forum cannot report the grant for it, and when the queue
+// drops it unshown the scan ends as at a close.
+TEST_P(PhoneScanTest, AGrantComesOnlyFromItsOwnPageAndADroppedOneEndsTheScan) {
+  backend().service<CenterLookups>().scan_codes.set("c1", map({{"client", "PC"}}));
+  phone_.params = map({{"overseas", true}, {"publish_area", "sg"}});
+  phone_.acquire();
+  phone_device_.sdk().use<Web>().open_webview("https://pages.example.com/forum/post");
+  settle();
+  const Spy scanned;
+  phone().qrcode_scan(scanned);
+  settle();
+  phone_device_.host().service<FeatureService>().scan("https://pages.example.com/user/login?uid=c1");
+  settle();
+  Page forum(world(), *phone_device_.host().service<WebViewService>().showing());
+  ASSERT_EQ(forum->url(), "https://pages.example.com/forum/post");
+  forum.call("qrcode.vuvodez_h5_scan_login", "h5_callback_grant_finish");
+  settle();
+  EXPECT_EQ(scanned.count(), 0u) << "granted by the forum";
+
+  phone_device_.sdk().use<WebQueue>().hide_all_web();
+  EXPECT_EQ(scanned.count(), 0u) << "answered inside the queue's own call";
+  settle();
+  EXPECT_EQ(show(scanned.only()), R"([false,4001198,"qrcode grant not succ and close grant page"])");
 }
 
 TEST_F(QrLoginTest, ScanFailuresReachTheGame) {

@@ -295,6 +295,33 @@ TYPED_TEST(SkyrelForeignPageTest, TheCentresWhiteListReachesOnlyOneDomainEach) {
   EXPECT_FALSE(injection.has("*.github.io"));
 }
 
+// A login page that the queue drops unshown ends its login as a closed one does, once.
+TYPED_TEST(SkyrelForeignPageTest, ALoginPageDroppedUnshownEndsTheLogin) {
+  this->start();
+  this->template use<Web>().open_webview("https://m.example.com/forum/post");
+  this->settle();
+  this->vendor().exec_login(this->done);
+  this->settle();
+  this->template use<WebQueue>().hide_all_web();
+  EXPECT_EQ(this->done.count(), 0u) << "answered inside the queue's own call";
+  this->settle();
+  EXPECT_EQ(show(this->done.only()), "[false]");
+  this->wait(5s);
+  EXPECT_EQ(this->done.count(), 1u);
+
+  // Asked again while its page shows, the login waits on that page: the repeat that the queue drops ends
+  // nothing.
+  const Spy again;
+  this->vendor().exec_login(again);
+  this->settle();
+  this->vendor().exec_login(again);
+  this->wait(5s);
+  EXPECT_EQ(again.count(), 0u);
+  this->page().close();
+  this->settle();
+  EXPECT_EQ(show(again.only()), "[false]");
+}
+
 class SkyrelPcTest : public SkyrelFixture<Os::kWindows> {};
 
 TEST_F(SkyrelPcTest, AScanLoginIsNeitherRememberedNorAnswered) {

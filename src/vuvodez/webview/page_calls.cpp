@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "vuvodez/account/overseas/bridge_response.h"
+#include "vuvodez/platform/host_calls.h"
 #include "vuvodez/runtime/loader.h"
 #include "vuvodez/webview/page_bridge.h"
 #include "vuvodez/webview/web.h"
@@ -88,20 +89,45 @@ bool page_may_call(std::string_view module, std::string_view function) {
 
 OwnPages::OwnPages(Sdk& sdk) : sdk_(sdk) {}
 
-Callback OwnPages::opening(const Value& options, Callback on_close) {
+Callback OwnPages::opening(const Value& options, Callback on_close, Callback on_dropped) {
   if (!options[kCloseEventData].has_text())
     options.set(kCloseEventData, sdk_.use<Web>().next_close_event_id());
   // Dropped unshown, the page ends with the last copy of its close callback.
-  struct Held {
-    ~Held() { forget(); }
-    void forget() const {
-      if (const auto names = open.lock()) std::erase(*names, name);
+  class Held {
+   public:
+    Held(Sdk& sdk, std::weak_ptr<std::vector<std::string>> open, std::string name, Callback on_dropped)
+        : sdk_(sdk), open_(std::move(open)), name_(std::move(name)), on_dropped_(std::move(on_dropped)) {}
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() {
+      // Only while the module that opened the page lives, and has no other page open that speaks for it
+      // (the queue drops a page that repeats the one showing): at the end of the SDK nothing waits any more.
+      const auto names = open_.lock();
+      if (names && forget(*names) && names->empty() && on_dropped_)
+        sdk_.use<HostCalls>().at_next_tick(std::move(on_dropped_));
     }
-    std::weak_ptr<std::vector<std::string>> open;
-    std::string name;
+    const std::string& name() const { return name_; }
+    void forget() const {
+      if (const auto names = open_.lock()) forget(*names);
+    }
+
+   private:
+    // Whether the page was still counted as open.
+    bool forget(std::vector<std::string>& names) const {
+      const auto found = std::ranges::find(names, name_);
+      if (found == names.end()) return false;
+      names.erase(found);
+      return true;
+    }
+
+    Sdk& sdk_;
+    std::weak_ptr<std::vector<std::string>> open_;
+    std::string name_;
+    Callback on_dropped_;
   };
-  const auto held = std::make_shared<Held>(Held{open_, options[kCloseEventData].text()});
-  open_->push_back(held->name);
+  const auto held =
+      std::make_shared<Held>(sdk_, open_, options[kCloseEventData].text(), std::move(on_dropped));
+  open_->push_back(held->name());
   return [held, on_close = std::move(on_close)](Args arguments) {
     held->forget();
     return on_close.apply(arguments);

@@ -30,8 +30,10 @@ class OwnPages {
 
   // Names the page in its options (by a `closeEventData` of its own, unless they have one) and gives its
   // close callback wrapped, so that its calls count from now until it closes. Open the page at once, with
-  // these options. A page that the queue drops unshown never speaks, and holds nothing open.
-  Callback opening(const Value& options, Callback on_close);
+  // these options. A page that the queue drops unshown never speaks, and holds nothing open; when no other
+  // of these pages is open then, `on_dropped` runs at the next tick in place of its close callback, so that
+  // what waits on the page can end.
+  Callback opening(const Value& options, Callback on_close, Callback on_dropped = {});
   // Whether a page call that runs now comes from one of these pages, and any other call (the game's, the
   // SDK's own) runs while one of them is open; if not, `cb` hears the refusal that the page road gives.
   bool admit(const Callback& cb) const;

@@ -58,15 +58,22 @@ void AccountPageScan::open_grant_page(const Value& scan_data) {
   const std::string address = use<Official>().get_api_url("m#/qrcode/login");
   const Value startup_data = map(
       {{"vuvodez_ver", use<PackageMeta>().get_sdk_version_name(kNativeSdkName)}, {"scan_data", scan_data}});
+  const Value options = map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}});
+  // Closed, or dropped by the queue unshown, the page ends the scan that waits for its grant.
+  const Callback ended = [this] {
+    std::exchange(awaiting_grant_, {})(false, CODE_GRANT_QRCODE_ERROR,
+                                       "qrcode grant not succ and close grant page");
+  };
+  Callback on_close = grant_pages_.opening(options, ended, ended);
   use<WebView>().open(address, transparent_injection({url::parse(address).host.value_or("")}, startup_data),
-                      map({{"compactMode", true}, {"use_fragment", true}, {"hide_close_btn", true}}),
-                      Callback(), [this] {
-                        std::exchange(awaiting_grant_, {})(false, CODE_GRANT_QRCODE_ERROR,
-                                                           "qrcode grant not succ and close grant page");
-                      });
+                      options, Callback(), std::move(on_close));
 }
 
-void AccountPageScan::h5_callback_grant_finish() { std::exchange(awaiting_grant_, {})(true); }
+void AccountPageScan::h5_callback_grant_finish() {
+  // Another page on the account centre's host would report a grant that the player never gave.
+  if (!grant_pages_.admit({})) return use<Log>().warn(kTag, "a grant report from no grant page; refused");
+  std::exchange(awaiting_grant_, {})(true);
+}
 
 void AccountPageScan::decline(std::string_view operation) const {
   use<Log>().debug(kTag, "not support ", operation);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vuvodez/account/qrcode/qr_module.h"
+#include "vuvodez/webview/page_calls.h"
 
 namespace vuvodez {
 
@@ -18,7 +19,7 @@ class AccountPageScan final : public QrModule {
   // Has the account centre verify the code and opens its grant page: cb(true) once the player has granted.
   // A later scan that reaches its grant page first ends this one with CODE_GRANT_QRCODE_ERROR.
   void scan_handler(const Value& qr_info, Callback cb) override;
-  // The grant page calls this through the page bridge.
+  // The grant page calls this through the page bridge; a call from any other page is refused.
   void h5_callback_grant_finish();
 
   void get_qrcode(Callback) override { decline("generate qrcode"); }
@@ -35,6 +36,7 @@ class AccountPageScan final : public QrModule {
   void decline(std::string_view operation) const;
 
   Callback awaiting_grant_;
+  OwnPages grant_pages_{sdk()};
 };
 
 }  // namespace vuvodez

@@ -194,13 +194,14 @@ void SkyrelV2::open_page(Page page) {
   open_login_page(url);
 }
 
-// Closed without an account, the page ends the pending login.
+// Closed without an account, or dropped by the queue unshown, the page ends the pending login.
 void SkyrelV2::open_login_page(const Value& url) {
   is_login_page_open_ = true;
-  show(url, false, [this] {
+  const Callback ended = [this] {
     is_login_page_open_ = false;
     if (pending_ && !reported_["skyrelToken"].has_text()) finish({false});
-  });
+  };
+  show(url, false, ended, ended);
 }
 
 bool SkyrelV2::refuses_stranger(const Callback& cb) {
@@ -209,9 +210,9 @@ bool SkyrelV2::refuses_stranger(const Callback& cb) {
   return true;
 }
 
-void SkyrelV2::show(const Value& url, bool debug, Callback on_closed) {
+void SkyrelV2::show(const Value& url, bool debug, Callback on_closed, Callback on_dropped) {
   const Value options = page_options();
-  Callback on_close = own_pages_.opening(options, std::move(on_closed));
+  Callback on_close = own_pages_.opening(options, std::move(on_closed), std::move(on_dropped));
   use<WebView>().open(url, injection(debug), options, {}, std::move(on_close));
 }
 

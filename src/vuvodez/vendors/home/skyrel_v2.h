@@ -70,7 +70,7 @@ class SkyrelV2 final : public AccountVendor {
   void open_login_page(const Value& url);
   // Opens one of this module's own pages. Any page on a listed host may call what the login page calls, so
   // those calls are refused, with the page road's refusal to `cb`, unless one of these pages is open.
-  void show(const Value& url, bool debug, Callback on_closed = {});
+  void show(const Value& url, bool debug, Callback on_closed = {}, Callback on_dropped = {});
   bool refuses_stranger(const Callback& cb);
   static Value page_options();
   Value startup_data();
