@@ -351,25 +351,34 @@ class BadgeFacadeRoleTest : public GameTest {};
 VUVODEZ_ON_EVERY_OS(BadgeFacadeRoleTest);
 
 TEST_P(BadgeFacadeRoleTest, TreesOfTheRoleThatLeftAreNotServedToTheNext) {
-  const std::pair<std::string_view, std::function<void()>> ends[] = {
-      {"logout", [&] { use<Gateway>().logout(); }},
-      {"player offline", [&] { use<Gateway>().player_offline(); }},
-      {"another role", [&] { game().enter("7003"); }},
+  // The request carries the account's token, so only the account's end cuts it off; after the role's alone
+  // who asked still hears the tree.
+  const struct {
+    std::string_view way;
+    std::function<void()> end_role;
+    bool cut_off;
+  } ends[] = {
+      {"logout", [&] { use<Gateway>().logout(); }, true},
+      {"player offline", [&] { use<Gateway>().player_offline(); }, false},
+      {"another role", [&] { game().enter("7003"); }, false},
   };
   backend().service<BadgeBackend>().put_tree(leaf_tree("t"));
   backend().service<BadgeBackend>().put_tree(leaf_tree("u"));
   const auto fetches = [&] { return backend().requests("/v1/get_tree").size(); };
-  for (const auto& [way, end_role] : ends) {
-    SCOPED_TRACE(way);
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.way);
     game().enter();
     call("badge.vuvodez_badge", "get_badge_tree", {"box", "t", Spy()});
     settle();
     backend().delay("/v1/get_tree", 2s);
     const Spy late;
     call("badge.vuvodez_badge", "get_badge_tree", {"box", "u", late});
-    end_role();
+    end.end_role();
     wait(3s);
-    EXPECT_EQ(late.only()[0], true) << "who asked still hears the tree";
+    EXPECT_EQ(late.only()[0], !end.cut_off);
+    if (end.cut_off) {
+      EXPECT_EQ(late.only()[1], 7000002);
+    }
 
     game().enter();
     const size_t asked = fetches();
