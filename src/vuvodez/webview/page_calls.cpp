@@ -114,7 +114,7 @@ Callback OwnPages::opening(const Value& options, Callback on_close, Callback on_
    private:
     // Whether the page was still counted as open.
     bool forget(std::vector<std::string>& names) const {
-      const auto found = std::ranges::find(names, name_);
+      const auto found = std::find(names.begin(), names.end(), name_);
       if (found == names.end()) return false;
       names.erase(found);
       return true;
@@ -136,9 +136,9 @@ Callback OwnPages::opening(const Value& options, Callback on_close, Callback on_
 
 bool OwnPages::admit(const Callback& cb) const {
   const Value& page = sdk_.use<PageBridge>().calling_page();
-  const bool is_own = page.is_nil()
-                          ? !open_->empty()
-                          : page.has_text() && std::ranges::find(*open_, page.view()) != open_->end();
+  const bool is_own =
+      page.is_nil() ? !open_->empty()
+                    : page.has_text() && std::find(open_->begin(), open_->end(), page.view()) != open_->end();
   if (is_own) return true;
   bridge_response::fail_callback(cb, kPageCallRefused, kPageCallRefusedMessage);
   return false;
