@@ -1188,6 +1188,20 @@ TEST_F(PassiveMultiDownloadTest, HugeBaseFiguresShowAWholePercent) {
   EXPECT_EQ(setup["progress_info"]["downloading_size"], std::numeric_limits<int64_t>::max());
 }
 
+// The percent shown is the whole part of the exact ratio of the caller's base figures and the list's own.
+TEST_F(PassiveMultiDownloadTest, ThePercentShownIsTheWholePartOfTheExactRatio) {
+  const Value items = passive_items("t", 2);
+  const Value base = map({{"base_finish_downloading_size", 29}, {"base_total_size", 100}});
+  const Value setup = presenter_of_download(
+      items, 2,
+      map({{"notification_present_ext", base},
+           {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
+      10s);
+  ASSERT_TRUE(setup.is_table());
+  EXPECT_EQ(setup["progress_info"]["downloading_size"], 29);
+  EXPECT_EQ(setup["progress_info"]["progress"], 29);
+}
+
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.
 TEST_F(PassiveMultiDownloadTest, ThePassiveRecordCountsAnAbsentNumberAsZero) {
   use<AndroidNotifPresenter>().setup_passive_mode_progress_presenter_info(
