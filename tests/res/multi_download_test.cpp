@@ -762,6 +762,34 @@ TEST_P(MultiDownloadTest, AHugeSizeInTheListGivesAPercent) {
   EXPECT_EQ(progress.last()[0]["percent"], 100);
 }
 
+// The percent is the whole part of the exact ratio: 29 bytes of 100 are 29 percent, where a ratio taken in
+// floating point first would give 28.
+TEST_P(MultiDownloadTest, ThePercentIsTheWholePartOfTheExactRatio) {
+  const std::string whole(29, 'w');
+  const auto root = MivoResModelBase::static_get_storage_path_by_type(sdk(), "internal_app_private");
+  disk::write(concat(root.value_or(""), "/", folder(), "/whole.bin"), whole);
+  backend().service<DownloadService>().publish("list/late.bin", std::string(71, 'l'));
+  backend().delay("/files/list/late.bin", 100s, Backend::kAlways);
+  const Value items =
+      list({map({{"path", "list/whole.bin"},
+                 {"name", "whole.bin"},
+                 {"dest_path", folder()},
+                 {"md5", md5_hex(whole)},
+                 {"size", 29}}),
+            map({{"path", "list/late.bin"}, {"name", "late.bin"}, {"dest_path", folder()}, {"size", 71}})});
+  const auto task =
+      model()
+          .create_task(items, map({{"tag", "list"}, {"base_url", kBase}, {"total_size", 100}}), map(), {})
+          .task;
+  ASSERT_TRUE(task);
+  task->start_download();
+  settle();
+  const Value state = task->get_download_state();
+  EXPECT_EQ(state["state"], "downloading");
+  EXPECT_EQ(state["downloading_size"], 29);
+  EXPECT_EQ(state["percent"], 29);
+}
+
 // Bytes that the host reports received, however many, add up to a size that saturates and a percent within
 // 0 to 100.
 TEST_P(MultiDownloadTest, ReceivedBytesBeyondAnyTotalAddUpWithoutOverflow) {
@@ -1158,6 +1186,20 @@ TEST_F(PassiveMultiDownloadTest, HugeBaseFiguresShowAWholePercent) {
   ASSERT_TRUE(setup.is_table());
   EXPECT_EQ(setup["progress_info"]["progress"], 100);
   EXPECT_EQ(setup["progress_info"]["downloading_size"], std::numeric_limits<int64_t>::max());
+}
+
+// The percent shown is the whole part of the exact ratio of the caller's base figures and the list's own.
+TEST_F(PassiveMultiDownloadTest, ThePercentShownIsTheWholePartOfTheExactRatio) {
+  const Value items = passive_items("t", 2);
+  const Value base = map({{"base_finish_downloading_size", 29}, {"base_total_size", 100}});
+  const Value setup = presenter_of_download(
+      items, 2,
+      map({{"notification_present_ext", base},
+           {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
+      10s);
+  ASSERT_TRUE(setup.is_table());
+  EXPECT_EQ(setup["progress_info"]["downloading_size"], 29);
+  EXPECT_EQ(setup["progress_info"]["progress"], 29);
 }
 
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.

@@ -49,6 +49,16 @@ constexpr size_t kItemRecordFields = 6;
 // A size or count from a list, the caller or the host; 0 when it is none.
 int64_t number_of(const Value& value) { return read_size(value).value_or(0); }
 
+// `part` × 100 ÷ `whole` rounded down, within 0 to 100; 0 when the whole is not positive. Exact in whole
+// numbers, so 29 bytes of 100 are 29 percent; a part too large to be multiplied by 100 takes the rounded
+// road.
+int64_t whole_percent(int64_t part, int64_t whole) {
+  if (whole <= 0 || part <= 0) return 0;
+  if (part >= whole) return 100;
+  constexpr int64_t kExact = std::numeric_limits<int64_t>::max() / 100;
+  return part <= kExact ? part * 100 / whole : percent_of(part, whole);
+}
+
 std::optional<bool> boolean_of(const Value& value) {
   return value.is_bool() ? std::optional(value.is_true()) : std::nullopt;
 }
@@ -1144,7 +1154,7 @@ int64_t MivoHttpDownloadMultiTask::_update_unfinished_downloading_size(const Val
 
 void MivoHttpDownloadMultiTask::_update_downloading_size(int64_t size) {
   const int64_t total = number_of(download_state_["total_size"]);
-  const int64_t percent = percent_of(size, total);
+  const int64_t percent = whole_percent(size, total);
   if (download_begin_time_ <= 0) {
     return download_state_.put_all({{keys_.percent, percent}, {keys_.downloading_size, size}});
   }
@@ -1230,7 +1240,7 @@ Value MivoHttpDownloadMultiTask::present_record() const {
       base_total.is_nil() ? number_of(download_state_["total_size"]) : number_of(base_total);
   return map({{"downloading_size", done},
               {"total_size", total},
-              {"progress", total > 0 ? percent_of(done, total) : download_state_["percent"].integer_or(0)},
+              {"progress", total > 0 ? whole_percent(done, total) : download_state_["percent"].integer_or(0)},
               {"speed", download_state_["speed"].or_else(0)},
               {"state", download_state_["state"]}});
 }
