@@ -1106,6 +1106,17 @@ class PassiveMultiDownloadTest : public SdkTestOn<Os::kAndroid> {
     return items;
   }
 
+  // The progress of a downloaded two-file list whose caller gives these base figures; nil, with a failure,
+  // when the list did not complete.
+  Value progress_with_base(std::string_view prefix, const Value& base) {
+    const Value setup = presenter_of_download(
+        passive_items(prefix, 2), 2,
+        map({{"notification_present_ext", base},
+             {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
+        10s);
+    return setup["progress_info"];
+  }
+
   // Downloads the list and gives the record of the one presenter set up for it; nil, with a failure, when the
   // list did not complete or the host was not asked once.
   Value presenter_of_download(const Value& items, int total_size, const Value& options, Seconds time) {
@@ -1175,31 +1186,21 @@ TEST_F(PassiveMultiDownloadTest, ThePassiveRecordNamesEachFileToFetchOnceInListO
 
 // The caller's base figures add to the list's without overflow, and the percent shown stays within 0 to 100.
 TEST_F(PassiveMultiDownloadTest, HugeBaseFiguresShowAWholePercent) {
-  const Value items = passive_items("s", 2);
-  const Value base =
-      map({{"base_finish_downloading_size", std::numeric_limits<int64_t>::max()}, {"base_total_size", 10}});
-  const Value setup = presenter_of_download(
-      items, 2,
-      map({{"notification_present_ext", base},
-           {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
-      10s);
-  ASSERT_TRUE(setup.is_table());
-  EXPECT_EQ(setup["progress_info"]["progress"], 100);
-  EXPECT_EQ(setup["progress_info"]["downloading_size"], std::numeric_limits<int64_t>::max());
+  const Value progress = progress_with_base(
+      "s",
+      map({{"base_finish_downloading_size", std::numeric_limits<int64_t>::max()}, {"base_total_size", 10}}));
+  ASSERT_TRUE(progress.is_table());
+  EXPECT_EQ(progress["progress"], 100);
+  EXPECT_EQ(progress["downloading_size"], std::numeric_limits<int64_t>::max());
 }
 
 // The percent shown is the whole part of the exact ratio of the caller's base figures and the list's own.
 TEST_F(PassiveMultiDownloadTest, ThePercentShownIsTheWholePartOfTheExactRatio) {
-  const Value items = passive_items("t", 2);
-  const Value base = map({{"base_finish_downloading_size", 29}, {"base_total_size", 100}});
-  const Value setup = presenter_of_download(
-      items, 2,
-      map({{"notification_present_ext", base},
-           {"max_downloading_count", MivoHttpDownloadMultiTask::DOWNLOADING_COUNT_ALL}}),
-      10s);
-  ASSERT_TRUE(setup.is_table());
-  EXPECT_EQ(setup["progress_info"]["downloading_size"], 29);
-  EXPECT_EQ(setup["progress_info"]["progress"], 29);
+  const Value progress =
+      progress_with_base("t", map({{"base_finish_downloading_size", 29}, {"base_total_size", 100}}));
+  ASSERT_TRUE(progress.is_table());
+  EXPECT_EQ(progress["downloading_size"], 29);
+  EXPECT_EQ(progress["progress"], 29);
 }
 
 // The host's own presentation gets 0 for a number the caller's progress record leaves out.
